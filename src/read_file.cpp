@@ -1,0 +1,62 @@
+// 64-bit file offsets on every target, so that the size of a file beyond
+// 2 GiB is seen and refused the same way on the 32-bit build.
+#define _FILE_OFFSET_BITS 64
+
+#include "read_file.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+// The stream is closed on every failure after the open as well.
+static int fail(FILE* file) {
+    fclose(file);
+    return -1;
+}
+
+int read_file(const char* filename, uint8_t** buf) {
+    FILE* file = fopen(filename, "rb");
+    if (!file) {
+        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", filename, strerror(errno));
+        return -1;
+    }
+    if (fseeko(file, 0, SEEK_END) < 0) {
+        fwrite("fseek(SEEK_END)", 1, 15, stderr);
+        return fail(file);
+    }
+    off_t end = ftello(file);
+    if (end < 0) {
+        fwrite("ftell", 1, 5, stderr);
+        return fail(file);
+    }
+    // A directory on some file systems reports a huge end position too.
+    if (end > INT_MAX) {
+        fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", filename,
+                (long long)end, INT_MAX);
+        return fail(file);
+    }
+    int size = (int)end;
+    if (fseeko(file, 0, SEEK_SET) < 0) {
+        fwrite("fseek(SEEK_SET)", 1, 15, stderr);
+        return fail(file);
+    }
+    fprintf(stderr, "read_file: %s size %d\n", filename, size);
+    // malloc(0) may give a null pointer; an empty file is still no failure.
+    *buf = (uint8_t*)malloc(size);
+    if (!*buf && size > 0) {
+        fprintf(stderr, "read_file: %s: cannot allocate %d bytes\n", filename, size);
+        return fail(file);
+    }
+    int fread_size = (int)fread(*buf, 1, size, file);
+    if (fread_size != size) {
+        fprintf(stderr, "fread `%s` short read: %d ; expected: %d\n", filename, fread_size, size);
+        return fail(file);
+    }
+    if (fclose(file) < 0) {
+        fwrite("fclose", 1, 6, stderr);
+        return -1;
+    }
+    return size;
+}

@@ -1,0 +1,20 @@
+# The commands tested as a user runs them: standard output, standard error
+# and exit status, checked with FileCheck.
+import os
+import lit.formats
+
+config.name = "minicc"
+config.test_format = lit.formats.ShTest(execute_external=False)
+config.suffixes = [".test"]
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = os.path.join(config.minicc_bin_dir, "tests", "lit")
+config.excludes = ["Inputs"]
+
+config.environment["PATH"] = os.pathsep.join(
+    [config.minicc_bin_dir, config.llvm_tools_dir, config.environment.get("PATH", os.environ["PATH"])])
+for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
+    if name in os.environ:
+        config.environment[name] = os.environ[name]
+
+config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
+config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
