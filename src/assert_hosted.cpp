@@ -7,8 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-void assert_fail(const char* condition, const char* file, unsigned int line,
-                 const char* function) {
+void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
     const char* program = program_invocation_short_name;
     fprintf(stderr, "%s%s%s:%u: %s%sAssertion `%s' failed.\n", program, program[0] ? ": " : "",
             file, line, function, function[0] ? ": " : "", condition);

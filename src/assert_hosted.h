@@ -12,12 +12,12 @@
 #define ASSERT_HOSTED_TEXT(...) #__VA_ARGS__
 #define ASSERT_HOSTED_EXPANDED_TEXT(...) ASSERT_HOSTED_TEXT(__VA_ARGS__)
 
-#define assert_hosted(...)                                                                      \
-    ((__VA_ARGS__) ? (void)0                                                                    \
-                   : assert_fail(ASSERT_HOSTED_EXPANDED_TEXT(__VA_ARGS__), __FILE_NAME__,      \
+#define assert_hosted(...)                                                                \
+    ((__VA_ARGS__) ? (void)0                                                              \
+                   : assert_fail(ASSERT_HOSTED_EXPANDED_TEXT(__VA_ARGS__), __FILE_NAME__, \
                                  __LINE__, __func__))
 
 // A check that always fails, for a place the code must never reach; the text
 // says why.
-#define assert_hosted_fail(...)                                                                 \
+#define assert_hosted_fail(...) \
     assert_fail(ASSERT_HOSTED_EXPANDED_TEXT(__VA_ARGS__), __FILE_NAME__, __LINE__, __func__)

@@ -3,10 +3,6 @@
 #include "assert_hosted.h"
 #include "printf.h"
 
-// Tree output goes out one character at a time, like every diagnostic: the
-// blanks, token text and line ends through the output hook, and the fixed
-// texts through _printf, so both keep the order of the calls.
-
 // Two blanks a level; a level of zero or less writes none.
 static void print_indent(int indent) {
     for (int level = 0; level < indent; level++) {
@@ -16,17 +12,22 @@ static void print_indent(int indent) {
 }
 
 // The name tables are indexed by the enumerators' values. The bound checks
-// compare as unsigned, so that no value outside a table reads a row.
+// compare as unsigned, so that no value outside a table reads a row; the
+// check's report spells the row count out as this macro does.
+// clang-format off
+#define countof(a) ((sizeof (a)) / (sizeof (a[0])))
+// clang-format on
 const char* statement_type_str(statement_type type) {
     static const char* const map[] = {
         "STATEMENT_RETURN",
         "STATEMENT_IF_ELSE",
     };
-    assert_hosted(((int)type) < ((sizeof (map)) / (sizeof (map[0]))));
+    assert_hosted(((int)type) < countof(map));
     return map[type];
 }
 
 const char* token_type_str(token_type type) {
+    // clang-format off
     static const char* const map[] = {
         "TOKEN_INVALID",    "TOKEN_EOF",
         "TOKEN_IDENTIFIER", "TOKEN_CONSTANT",
@@ -36,12 +37,11 @@ const char* token_type_str(token_type type) {
         "TOKEN_RPAREN",     "TOKEN_LBRACE",
         "TOKEN_RBRACE",     "TOKEN_SEMICOLON",
     };
+    // clang-format on
     // A name for every enumerator: the driver's whole output is these names,
-    // so a missing row would misname tokens.
-    static_assert(sizeof(map) / sizeof(map[0]) == TOKEN_SEMICOLON + 1,
-                  "one name for each token type");
-
-    assert_hosted(((int)type) < ((sizeof (map)) / (sizeof (map[0]))));
+    // so a missing one would misname tokens.
+    static_assert(countof(map) == TOKEN_SEMICOLON + 1, "one name for each token type");
+    assert_hosted(((int)type) < countof(map));
     return map[type];
 }
 

@@ -1,5 +1,7 @@
 // Names of token and statement types, and the indented rendering of a syntax
-// tree: one element per line, two blanks a level, through the output hook.
+// tree: one element per line, two blanks a level. Everything goes out one
+// character at a time: blanks, token text and line ends through the output
+// hook, fixed texts through _printf, so both keep the order of the calls.
 #pragma once
 
 #include "ast.h"

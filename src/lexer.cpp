@@ -40,9 +40,7 @@ static constexpr char_class_table char_classes = make_char_classes();
 
 static bool is_whitespace(uint8_t c) { return char_classes.bits[c] & CLASS_WHITESPACE; }
 
-static bool is_identifier_start(uint8_t c) {
-    return char_classes.bits[c] & CLASS_IDENTIFIER_START;
-}
+static bool is_identifier_start(uint8_t c) { return char_classes.bits[c] & CLASS_IDENTIFIER_START; }
 
 static bool is_decimal_digit(uint8_t c) { return char_classes.bits[c] & CLASS_DECIMAL_DIGIT; }
 

@@ -11,7 +11,7 @@
 #define CLASS_ARENA_LOW_BITS 3
 #endif
 
-static_assert(CLASS_ARENA_LOW_BITS + 1 == alignof(void*), "rounding unit is the pointer's alignment");
+static_assert(CLASS_ARENA_LOW_BITS + 1 == alignof(void*), "unit is a pointer's alignment");
 
 static constexpr uint32_t class_mem_size = 1u << 20;
 
