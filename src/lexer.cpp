@@ -1,15 +1,22 @@
 #include "lexer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct keyword_desc {
     const uint8_t* buf;
     int length;
     ::token_type token_type;
 };
 
-static const keyword_desc keywords[] = {
-    {(const uint8_t*)"int", 3, TOKEN_INT},       {(const uint8_t*)"void", 4, TOKEN_VOID},
-    {(const uint8_t*)"return", 6, TOKEN_RETURN}, {(const uint8_t*)"if", 2, TOKEN_IF},
-    {(const uint8_t*)"else", 4, TOKEN_ELSE},
+// The texts as byte arrays, so that the table can be read at compile time.
+static constexpr uint8_t keyword_texts[][8] = {"int", "void", "return", "if", "else"};
+
+static constexpr keyword_desc keywords[] = {
+    {keyword_texts[0], 3, TOKEN_INT},    {keyword_texts[1], 4, TOKEN_VOID},
+    {keyword_texts[2], 6, TOKEN_RETURN}, {keyword_texts[3], 2, TOKEN_IF},
+    {keyword_texts[4], 4, TOKEN_ELSE},
 };
 
 // One byte of class bits per byte value, so that each test is a single load.
@@ -21,6 +28,10 @@ enum : uint8_t {
 
 struct char_class_table {
     uint8_t bits[256];
+    // The type of a token by its first byte: the single-byte tokens' own
+    // types, TOKEN_IDENTIFIER for a name, TOKEN_CONSTANT for a digit and
+    // TOKEN_INVALID for the rest, so that one load sorts the first byte.
+    token_type start_type[256];
 };
 
 static constexpr char_class_table make_char_classes() {
@@ -33,6 +44,16 @@ static constexpr char_class_table make_char_classes() {
     for (int c = 'A'; c <= 'Z'; c++) table.bits[c] = CLASS_IDENTIFIER_START;
     table.bits['_'] = CLASS_IDENTIFIER_START;
     for (int c = '0'; c <= '9'; c++) table.bits[c] = CLASS_DECIMAL_DIGIT;
+    for (int c = 0; c < 256; c++) {
+        table.start_type[c] = table.bits[c] & CLASS_IDENTIFIER_START ? TOKEN_IDENTIFIER
+                              : table.bits[c] & CLASS_DECIMAL_DIGIT  ? TOKEN_CONSTANT
+                                                                     : TOKEN_INVALID;
+    }
+    table.start_type['('] = TOKEN_LPAREN;
+    table.start_type[')'] = TOKEN_RPAREN;
+    table.start_type['{'] = TOKEN_LBRACE;
+    table.start_type['}'] = TOKEN_RBRACE;
+    table.start_type[';'] = TOKEN_SEMICOLON;
     return table;
 }
 
@@ -48,56 +69,203 @@ static bool is_identifier_continue(uint8_t c) {
     return char_classes.bits[c] & (CLASS_IDENTIFIER_START | CLASS_DECIMAL_DIGIT);
 }
 
+#if defined(__SSE2__)
+// The scanners below look at 16 bytes at a time while 16 remain before the
+// end, and byte by byte after that: no load reaches index size. Each mask has
+// a bit set for every byte of the block that is outside the class, so the
+// run ends at its lowest set bit.
+typedef __m128i block;
+
+static block load_block(const uint8_t* p) { return _mm_loadu_si128((const block*)p); }
+
+// Bytes in [low, low + count) as a mask: shifted so that the range starts at
+// -128, one signed comparison tests both of its ends.
+static block in_range(block bytes, char low, int count) {
+    block shifted = _mm_add_epi8(bytes, _mm_set1_epi8((char)(-128 - low)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8((char)(-128 + count)));
+}
+
+static uint32_t outside_mask(block in_class) {
+    return ~(uint32_t)_mm_movemask_epi8(in_class) & 0xffff;
+}
+
+static uint32_t non_whitespace_mask(const uint8_t* p) {
+    block bytes = load_block(p);
+    block blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    return outside_mask(blank);
+}
+
+static uint32_t non_identifier_mask(const uint8_t* p) {
+    block bytes = load_block(p);
+    // Setting bit 5 folds upper case onto lower case and leaves '_' and the
+    // digits apart.
+    block letter = in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
+    block digit = in_range(bytes, '0', 10);
+    block underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+    return outside_mask(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
+}
+
+static uint32_t non_digit_mask(const uint8_t* p) {
+    return outside_mask(in_range(load_block(p), '0', 10));
+}
+#endif
+
+// The scanners take and return positions in the buffer, up to end: the
+// first byte of the run that is not in the class, or end.
+
+// Past a first blank: the rest of a run of blanks, such as an indentation.
+// Out of line, so that the common token pays nothing for it.
+__attribute__((noinline)) static const uint8_t* skip_whitespace(const uint8_t* p,
+                                                                const uint8_t* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        uint32_t rest = non_whitespace_mask(p);
+        if (rest) return p + __builtin_ctz(rest);
+    }
+#endif
+    while (p < end && is_whitespace(*p)) p++;
+    return p;
+}
+
+// Runs of 16 bytes or more, and the last bytes of the buffer: rare, so out
+// of line as well.
+static const uint8_t* skip_long_identifier(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        uint32_t rest = non_identifier_mask(p);
+        if (rest) return p + __builtin_ctz(rest);
+    }
+#endif
+    while (p < end && is_identifier_continue(*p)) p++;
+    return p;
+}
+
+static const uint8_t* skip_long_digits(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        uint32_t rest = non_digit_mask(p);
+        if (rest) return p + __builtin_ctz(rest);
+    }
+#endif
+    while (p < end && is_decimal_digit(*p)) p++;
+    return p;
+}
+
+// The rest of a name or of a digit run: one block decides every run shorter
+// than 16 bytes.
+static const uint8_t* skip_identifier(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        uint32_t rest = non_identifier_mask(p);
+        if (rest) return p + __builtin_ctz(rest);
+    }
+#endif
+    return skip_long_identifier(p, end);
+}
+
+static const uint8_t* skip_digits(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        uint32_t rest = non_digit_mask(p);
+        if (rest) return p + __builtin_ctz(rest);
+    }
+#endif
+    return skip_long_digits(p, end);
+}
+
 static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
     if (end - start != keyword->length) return false;
+    const uint8_t* text = buf + start;
     for (int i = 0; i < keyword->length; i++) {
-        if (buf[start + i] != keyword->buf[i]) return false;
+        if (text[i] != keyword->buf[i]) return false;
     }
     return true;
 }
 
-static token_type find_keyword(const uint8_t* buf, int start, int end) {
-    for (const keyword_desc& keyword : keywords) {
-        if (keyword_equal(buf, start, end, &keyword)) return keyword.token_type;
+// Which row of keywords an identifier can equal, by its length and the low
+// three bits of its first byte: no two rows share both, so one comparison
+// decides, and most identifiers are told apart by the lookup alone.
+constexpr int keyword_count = sizeof keywords / sizeof keywords[0];
+constexpr int max_keyword_length = 7;
+constexpr uint8_t no_keyword = 0xff;
+
+struct keyword_index_table {
+    uint8_t row[max_keyword_length + 1][8];
+};
+
+static constexpr keyword_index_table make_keyword_index() {
+    keyword_index_table index = {};
+    for (auto& by_length : index.row) {
+        for (uint8_t& row : by_length) row = no_keyword;
     }
-    return TOKEN_IDENTIFIER;
+    for (int row = 0; row < keyword_count; row++) {
+        index.row[keywords[row].length][keywords[row].buf[0] & 7] = (uint8_t)row;
+    }
+    return index;
+}
+
+static constexpr keyword_index_table keyword_index = make_keyword_index();
+
+// Two rows in one slot would hide one of them.
+static constexpr bool keyword_slots_distinct() {
+    for (int row = 0; row < keyword_count; row++) {
+        if (keywords[row].length > max_keyword_length) return false;
+        if (keyword_index.row[keywords[row].length][keywords[row].buf[0] & 7] != row) return false;
+    }
+    return true;
+}
+static_assert(keyword_slots_distinct(), "each keyword has a slot of its own");
+
+static token_type find_keyword(const uint8_t* buf, int start, int end) {
+    int length = end - start;
+    if (length > max_keyword_length) return TOKEN_IDENTIFIER;
+    uint8_t row = keyword_index.row[length][buf[start] & 7];
+    if (row == no_keyword || !keyword_equal(buf, start, end, &keywords[row]))
+        return TOKEN_IDENTIFIER;
+    return keywords[row].token_type;
+}
+
+// The two tokens of more than one byte, from the first byte at p to their
+// end. Separate from lexer_next_token, so that the common one-byte token
+// goes through a small function.
+__attribute__((noinline)) static token lex_identifier(lexer_state* state, const uint8_t* p,
+                                                      const uint8_t* end) {
+    const uint8_t* buf = state->buf;
+    const uint8_t* token_end = skip_identifier(p + 1, end);
+    state->offset = (int)(token_end - buf);
+    return {find_keyword(buf, (int)(p - buf), (int)(token_end - buf)), p, token_end, 0};
+}
+
+__attribute__((noinline)) static token lex_constant(lexer_state* state, const uint8_t* p,
+                                                    const uint8_t* end) {
+    const uint8_t* token_end = skip_digits(p + 1, end);
+    state->offset = (int)(token_end - state->buf);
+    // A digit run that runs into a name is no constant; the name is left for
+    // the next call.
+    bool touches_name = token_end < end && is_identifier_start(*token_end);
+    return {touches_name ? TOKEN_INVALID : TOKEN_CONSTANT, p, token_end, 0};
 }
 
 token lexer_next_token(lexer_state* state) {
     const uint8_t* buf = state->buf;
-    int offset = state->offset;
-    int size = state->size;
-
-    while (offset < size && is_whitespace(buf[offset])) offset++;
-    if (offset >= size) {
-        state->offset = offset;
-        return {TOKEN_EOF, buf + size, buf + size, 0};
+    const uint8_t* end = buf + state->size;
+    const uint8_t* p = buf + state->offset;
+    // Most tokens follow no blank or a single one.
+    if (p < end && is_whitespace(*p)) {
+        p++;
+        if (p < end && is_whitespace(*p)) p = skip_whitespace(p, end);
+    }
+    if (p >= end) {
+        state->offset = state->size;
+        return {TOKEN_EOF, end, end, 0};
     }
 
-    int token_start = offset;
-    uint8_t first = buf[offset++];
-    token_type type;
-    switch (first) {
-    case '(': type = TOKEN_LPAREN; break;
-    case ')': type = TOKEN_RPAREN; break;
-    case '{': type = TOKEN_LBRACE; break;
-    case '}': type = TOKEN_RBRACE; break;
-    case ';': type = TOKEN_SEMICOLON; break;
-    default:
-        if (is_identifier_start(first)) {
-            while (offset < size && is_identifier_continue(buf[offset])) offset++;
-            type = find_keyword(buf, token_start, offset);
-        } else if (is_decimal_digit(first)) {
-            while (offset < size && is_decimal_digit(buf[offset])) offset++;
-            // A digit run that runs into a name is no constant; the name is
-            // left for the next call.
-            bool touches_name = offset < size && is_identifier_start(buf[offset]);
-            type = touches_name ? TOKEN_INVALID : TOKEN_CONSTANT;
-        } else {
-            type = TOKEN_INVALID;
-        }
-        break;
-    }
-    state->offset = offset;
-    return {type, buf + token_start, buf + offset, 0};
+    token_type type = char_classes.start_type[*p];
+    if (type == TOKEN_IDENTIFIER) return lex_identifier(state, p, end);
+    if (type == TOKEN_CONSTANT) return lex_constant(state, p, end);
+    state->offset = (int)(p + 1 - buf);
+    return {type, p, p + 1, 0};
 }

@@ -3,19 +3,72 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "ast_print.h"
 #include "lexer.h"
 #include "read_file.h"
 
+// The listing is built in one buffer and written a block at a time: one
+// write(2) per block instead of a stdio call per token. Each name is copied
+// as a fixed 32-byte chunk from a padded copy, so the buffer keeps that much
+// room beyond its block.
+constexpr int name_chunk = 32;
+constexpr int out_block = 1 << 17;
+
+static char out_buffer[out_block + name_chunk];
+static int out_length;
+
+// A name and its line end, padded to a whole chunk.
+struct name_line {
+    char text[name_chunk];
+    int length;
+};
+
+constexpr int token_type_count = TOKEN_SEMICOLON + 1;
+static name_line name_lines[token_type_count];
+
+// The names are token_type_str's own, copied once.
+static void make_name_lines() {
+    for (int type = 0; type < token_type_count; type++) {
+        const char* name = token_type_str((token_type)type);
+        int length = (int)strlen(name);
+        memcpy(name_lines[type].text, name, length);
+        name_lines[type].text[length] = '\n';
+        name_lines[type].length = length + 1;
+    }
+}
+
 // Everything is written, or the run fails: a lost line of output must not
 // pass for a complete listing.
-static int flush_stdout(int status) {
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
-        return 1;
+static bool write_out() {
+    const char* p = out_buffer;
+    int left = out_length;
+    while (left > 0) {
+        ssize_t written = write(STDOUT_FILENO, p, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            // A write that takes nothing has no errno of its own.
+            if (written == 0) errno = EIO;
+            fprintf(stderr, "write(stdout): %s\n", strerror(errno));
+            return false;
+        }
+        p += written;
+        left -= (int)written;
     }
-    return status;
+    out_length = 0;
+    return true;
+}
+
+static void put_name(token_type type) {
+    // token_type_str ends the run on a type that has no name, as it would
+    // if it were called here.
+    if (type >= token_type_count) {
+        token_type_str(type);
+        return;
+    }
+    memcpy(out_buffer + out_length, name_lines[type].text, name_chunk);
+    out_length += name_lines[type].length;
 }
 
 int main(int argc, char** argv) {
@@ -27,11 +80,16 @@ int main(int argc, char** argv) {
     int size = read_file(argv[2], &buf);
     if (size < 0) return 1;
 
+    make_name_lines();
     lexer_state lexer_state = {buf, 0, size};
     for (;;) {
         token token = lexer_next_token(&lexer_state);
-        puts(token_type_str(token.type));
-        if (token.type == TOKEN_INVALID) return flush_stdout(1);
-        if (token.type == TOKEN_EOF) return flush_stdout(0);
+        put_name(token.type);
+        if (token.type == TOKEN_INVALID) {
+            write_out();
+            return 1;
+        }
+        if (token.type == TOKEN_EOF) return write_out() ? 0 : 1;
+        if (out_length >= out_block && !write_out()) return 1;
     }
 }

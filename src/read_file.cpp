@@ -9,11 +9,29 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 // The stream is closed on every failure after the open as well.
 static int fail(FILE* file) {
     fclose(file);
     return -1;
+}
+
+// A large buffer is faulted in a page at a time as fread fills it; backed by
+// huge pages, the same bytes take a few hundred times fewer faults. Only a
+// hint: where it is refused, the pages are ordinary ones.
+static void advise_huge_pages(uint8_t* buf, int size) {
+#if defined(MADV_HUGEPAGE)
+    const uintptr_t huge_page = (uintptr_t)2 << 20;
+    if ((uintptr_t)size < 2 * huge_page) return;
+    const uintptr_t page = 4096;
+    uintptr_t start = ((uintptr_t)buf + page - 1) & ~(page - 1);
+    uintptr_t end = ((uintptr_t)buf + (uintptr_t)size) & ~(page - 1);
+    (void)madvise((void*)start, end - start, MADV_HUGEPAGE);
+#else
+    (void)buf;
+    (void)size;
+#endif
 }
 
 int read_file(const char* filename, uint8_t** buf) {
@@ -49,6 +67,7 @@ int read_file(const char* filename, uint8_t** buf) {
         fprintf(stderr, "read_file: %s: cannot allocate %d bytes\n", filename, size);
         return fail(file);
     }
+    advise_huge_pages(*buf, size);
     int fread_size = (int)fread(*buf, 1, size, file);
     if (fread_size != size) {
         fprintf(stderr, "fread `%s` short read: %d ; expected: %d\n", filename, fread_size, size);
