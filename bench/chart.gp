@@ -1,0 +1,26 @@
+# The benchmark table as bars: each contender's median time over the limit
+# (cat of the expected output), per corpus. Set data and out with -e.
+set terminal pngcairo size 1500,520 font "sans,10"
+set output out
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set key top left
+set grid ytics
+set ylabel "time / cat of expected output"
+set multiplot layout 1,3 title "minicc --lex against its peers and the limit (lower is better)"
+set title "64 MiB, stdout to /dev/null"
+set yrange [0:*]
+plot data index 0 using 2:xtic(1) title columnheader(2), '' index 0 using 3 title columnheader(3), \
+     '' index 0 using 4 title columnheader(4), '' index 0 using 5 title columnheader(5)
+set title "64 MiB, stdout to a file"
+plot data index 1 using 2:xtic(1) title columnheader(2), '' index 1 using 3 title columnheader(3), \
+     '' index 1 using 4 title columnheader(4), '' index 1 using 5 title columnheader(5)
+set title "1 MiB, stdout to /dev/null (log scale)"
+set logscale y
+set yrange [0.1:*]
+plot data index 2 using 2:xtic(1) title columnheader(2), '' index 2 using 3 title columnheader(3), \
+     '' index 2 using 4 title columnheader(4), '' index 2 using 5 title columnheader(5), \
+     '' index 2 using 6 title columnheader(6)
+unset multiplot

@@ -1,0 +1,204 @@
+// The lexer scans runs of blanks, names and digits 16 bytes at a time where
+// 16 remain, and byte by byte near the end of the buffer. These tests hold it
+// to a plain byte-at-a-time lexer written from the rules of the language, on
+// inputs placed so that their last byte is the last one before an
+// inaccessible page: a read at index size ends the test with a fault.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "lexer.h"
+
+namespace {
+
+struct plain_token {
+    token_type type;
+    int start;
+    int end;
+};
+
+bool plain_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool plain_letter(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool plain_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+token_type plain_word_type(const std::string& word) {
+    if (word == "int") return TOKEN_INT;
+    if (word == "void") return TOKEN_VOID;
+    if (word == "return") return TOKEN_RETURN;
+    if (word == "if") return TOKEN_IF;
+    if (word == "else") return TOKEN_ELSE;
+    return TOKEN_IDENTIFIER;
+}
+
+plain_token plain_next(const std::string& text, int* offset) {
+    int i = *offset;
+    int size = (int)text.size();
+    while (i < size && plain_blank(text[i])) i++;
+    if (i == size) {
+        *offset = i;
+        return {TOKEN_EOF, size, size};
+    }
+    int start = i++;
+    uint8_t c = text[start];
+    token_type type = TOKEN_INVALID;
+    switch (c) {
+    case '(': type = TOKEN_LPAREN; break;
+    case ')': type = TOKEN_RPAREN; break;
+    case '{': type = TOKEN_LBRACE; break;
+    case '}': type = TOKEN_RBRACE; break;
+    case ';': type = TOKEN_SEMICOLON; break;
+    default:
+        if (plain_letter(c)) {
+            while (i < size && (plain_letter(text[i]) || plain_digit(text[i]))) i++;
+            type = plain_word_type(text.substr(start, i - start));
+        } else if (plain_digit(c)) {
+            while (i < size && plain_digit(text[i])) i++;
+            type = i < size && plain_letter(text[i]) ? TOKEN_INVALID : TOKEN_CONSTANT;
+        }
+    }
+    *offset = i;
+    return {type, start, i};
+}
+
+// Two pages reserved; the second is made inaccessible, and each input is
+// copied to the end of the first.
+struct guarded_buffer {
+    uint8_t* pages;
+    size_t page;
+};
+
+guarded_buffer make_guarded_buffer() {
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    void* pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return {nullptr, page};
+    if (mprotect((uint8_t*)pages + page, page, PROT_NONE) != 0) return {nullptr, page};
+    return {(uint8_t*)pages, page};
+}
+
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += (char)c;
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Lexes text at the very end of the accessible page and compares every token
+// with the plain lexer's, then two more calls at the end.
+void expect_same_tokens(const guarded_buffer& guarded, const std::string& text) {
+    ASSERT_LE(text.size(), guarded.page);
+    uint8_t* buf = guarded.pages + guarded.page - text.size();
+    memcpy(buf, text.data(), text.size());
+    lexer_state state = {buf, 0, (int)text.size()};
+    int plain_offset = 0;
+    for (int n = 0;; n++) {
+        plain_token want = plain_next(text, &plain_offset);
+        token got = lexer_next_token(&state);
+        ASSERT_EQ(got.type, want.type) << "token " << n << " of \"" << shown(text) << "\"";
+        ASSERT_EQ(got.start - buf, want.start) << "token " << n << " of \"" << shown(text) << "\"";
+        ASSERT_EQ(got.end - buf, want.end) << "token " << n << " of \"" << shown(text) << "\"";
+        ASSERT_EQ(got.value, 0);
+        ASSERT_EQ(state.offset, plain_offset) << "token " << n << " of \"" << shown(text) << "\"";
+        if (want.type == TOKEN_EOF) break;
+    }
+    token again = lexer_next_token(&state);
+    EXPECT_EQ(again.type, TOKEN_EOF) << shown(text);
+    EXPECT_EQ(again.start, buf + text.size()) << shown(text);
+}
+
+class LexerBlocks : public testing::Test {
+   protected:
+    void SetUp() override {
+        guarded = make_guarded_buffer();
+        ASSERT_NE(guarded.pages, nullptr) << "cannot set up a guard page";
+    }
+    void TearDown() override {
+        if (guarded.pages) munmap(guarded.pages, 2 * guarded.page);
+    }
+    guarded_buffer guarded = {};
+};
+
+// Runs whose length is near the 16-byte block, at the end of the buffer and
+// followed by more text, for every kind of run.
+TEST_F(LexerBlocks, RunsAroundTheBlockLengthAtTheEndAndInside) {
+    const char* const fills[] = {"a", "Z", "_", "7", " ", "\t", "\r\n"};
+    const char* const followers[] = {"", ";", " x", "(", "9", "b", "\x80", "="};
+    for (const char* fill : fills) {
+        for (int length = 1; length <= 50; length++) {
+            std::string run;
+            while ((int)run.size() < length) run += fill;
+            for (const char* follower : followers) {
+                SCOPED_TRACE(testing::Message()
+                             << "fill \"" << shown(fill) << "\" length " << length << " follower \""
+                             << shown(follower) << "\"");
+                expect_same_tokens(guarded, run + follower);
+                expect_same_tokens(guarded, "x " + run + follower);
+                expect_same_tokens(guarded, "1" + run + follower);
+            }
+        }
+    }
+}
+
+// Keywords, their neighbours by length and letters, and digit runs that run
+// into names, each at the end of the buffer and between other tokens.
+TEST_F(LexerBlocks, KeywordsAndNearKeywords) {
+    const char* const words[] = {
+        "int",    "void",  "return",  "if",    "else", "Int",    "in",      "integer",  "elseif",
+        "iff",    "retur", "returns", "voids", "els",  "i",      "e",       "v",        "r",
+        "RETURN", "iF",    "_if",     "if_",   "if0",  "int1",   "else_",   "vo1d",     "eLse",
+        "ivt",    "ent",   "rnturn",  "yf",    "qnt",  "abcdef", "abcdefg", "abcdefgh",
+    };
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        expect_same_tokens(guarded, word);
+        expect_same_tokens(guarded, std::string("(") + word + ")");
+        expect_same_tokens(guarded, std::string("0123456789abcdef ") + word + " 42");
+        expect_same_tokens(guarded, std::string("42") + word);
+    }
+}
+
+// Random texts from an alphabet of every class, with the blanks, names and
+// digits that make runs weighted up; a fixed seed keeps the inputs the same.
+TEST_F(LexerBlocks, RandomTextsMatchThePlainLexer) {
+    static const char alphabet[] =
+        "aaaabbzZQ_____0000129      \t\t\r\n\n(){};"
+        "\x00\x0b\x0c\x80\xc1\xe1\xff=+#/@[`{";
+    const size_t alphabet_size = sizeof alphabet - 1;
+    uint64_t state = 0x5eed;
+    for (int round = 0; round < 20000; round++) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        int length = (int)((state >> 33) % 120);
+        std::string text;
+        for (int i = 0; i < length; i++) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            text += alphabet[(state >> 33) % alphabet_size];
+        }
+        expect_same_tokens(guarded, text);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The lexer reads nothing at or past size: a buffer that ends mid-name, or
+// a size smaller than the bytes in memory, stops at size.
+TEST_F(LexerBlocks, SizeBoundsTheScanNotTheBytes) {
+    const char text[] = "returning 12345678901234567890 abcdefghijklmnopqrstuvwxyz";
+    for (int size = 0; size <= (int)sizeof text - 1; size++) {
+        SCOPED_TRACE(size);
+        expect_same_tokens(guarded, std::string(text, size));
+    }
+}
+
+}  // namespace
