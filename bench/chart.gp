@@ -9,18 +9,30 @@ set boxwidth 0.9
 set key top left
 set grid ytics
 set ylabel "time / cat of expected output"
+# One colour per contender in every panel.
+set linetype 1 lc rgb "#7b3294"
+set linetype 2 lc rgb "#1b9e77"
+set linetype 3 lc rgb "#4a90d9"
+set linetype 4 lc rgb "#999999"
+set linetype 5 lc rgb "#d95f02"
 set multiplot layout 1,3 title "minicc --lex against its peers and the limit (lower is better)"
 set title "64 MiB, stdout to /dev/null"
 set yrange [0:*]
-plot data index 0 using 2:xtic(1) title columnheader(2), '' index 0 using 3 title columnheader(3), \
-     '' index 0 using 4 title columnheader(4), '' index 0 using 5 title columnheader(5)
+plot data index 0 using 2:xtic(1) title columnheader(2) lt 1, \
+     '' index 0 using 3 title columnheader(3) lt 2, \
+     '' index 0 using 4 title columnheader(4) lt 3, \
+     '' index 0 using 5 title columnheader(5) lt 4
 set title "64 MiB, stdout to a file"
-plot data index 1 using 2:xtic(1) title columnheader(2), '' index 1 using 3 title columnheader(3), \
-     '' index 1 using 4 title columnheader(4), '' index 1 using 5 title columnheader(5)
+plot data index 1 using 2:xtic(1) title columnheader(2) lt 1, \
+     '' index 1 using 3 title columnheader(3) lt 2, \
+     '' index 1 using 4 title columnheader(4) lt 3, \
+     '' index 1 using 5 title columnheader(5) lt 4
 set title "1 MiB, stdout to /dev/null (log scale)"
 set logscale y
 set yrange [0.1:*]
-plot data index 2 using 2:xtic(1) title columnheader(2), '' index 2 using 3 title columnheader(3), \
-     '' index 2 using 4 title columnheader(4), '' index 2 using 5 title columnheader(5), \
-     '' index 2 using 6 title columnheader(6)
+plot data index 2 using 2:xtic(1) title columnheader(2) lt 1, \
+     '' index 2 using 3 title columnheader(3) lt 2, \
+     '' index 2 using 4 title columnheader(4) lt 3, \
+     '' index 2 using 5 title columnheader(5) lt 5, \
+     '' index 2 using 6 title columnheader(6) lt 4
 unset multiplot

@@ -176,31 +176,45 @@ static const uint8_t* skip_digits(const uint8_t* p, const uint8_t* end) {
     return skip_long_digits(p, end);
 }
 
+constexpr int keyword_count = sizeof keywords / sizeof keywords[0];
+constexpr int min_keyword_length = 2;
+constexpr int max_keyword_length = 6;
+
+// Compares three 2-byte windows, at the start, the middle and the end, which
+// cover every length from 2 to 6 bytes and stay inside the text: no branch
+// on the bytes, so a near miss costs no more than a match.
 static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
-    if (end - start != keyword->length) return false;
+    int length = end - start;
+    if (length != keyword->length) return false;
     const uint8_t* text = buf + start;
-    for (int i = 0; i < keyword->length; i++) {
-        if (text[i] != keyword->buf[i]) return false;
+    const int windows[3] = {0, (length - 2) / 2, length - 2};
+    uint32_t differ = 0;
+    for (int at : windows) {
+        differ |= (uint32_t)(text[at] ^ keyword->buf[at]);
+        differ |= (uint32_t)(text[at + 1] ^ keyword->buf[at + 1]);
+    }
+    return differ == 0;
+}
+
+static constexpr bool keyword_lengths_covered() {
+    for (const keyword_desc& keyword : keywords) {
+        if (keyword.length < min_keyword_length || keyword.length > max_keyword_length)
+            return false;
     }
     return true;
 }
+static_assert(keyword_lengths_covered(), "keyword_equal's windows cover every keyword length");
 
 // Which row of keywords an identifier can equal, by its length and the low
 // three bits of its first byte: no two rows share both, so one comparison
-// decides, and most identifiers are told apart by the lookup alone.
-constexpr int keyword_count = sizeof keywords / sizeof keywords[0];
-constexpr int max_keyword_length = 7;
-constexpr uint8_t no_keyword = 0xff;
-
+// decides. A slot without a keyword names any row: a name in it differs
+// from that row in its first byte.
 struct keyword_index_table {
     uint8_t row[max_keyword_length + 1][8];
 };
 
 static constexpr keyword_index_table make_keyword_index() {
     keyword_index_table index = {};
-    for (auto& by_length : index.row) {
-        for (uint8_t& row : by_length) row = no_keyword;
-    }
     for (int row = 0; row < keyword_count; row++) {
         index.row[keywords[row].length][keywords[row].buf[0] & 7] = (uint8_t)row;
     }
@@ -212,7 +226,6 @@ static constexpr keyword_index_table keyword_index = make_keyword_index();
 // Two rows in one slot would hide one of them.
 static constexpr bool keyword_slots_distinct() {
     for (int row = 0; row < keyword_count; row++) {
-        if (keywords[row].length > max_keyword_length) return false;
         if (keyword_index.row[keywords[row].length][keywords[row].buf[0] & 7] != row) return false;
     }
     return true;
@@ -221,26 +234,22 @@ static_assert(keyword_slots_distinct(), "each keyword has a slot of its own");
 
 static token_type find_keyword(const uint8_t* buf, int start, int end) {
     int length = end - start;
-    if (length > max_keyword_length) return TOKEN_IDENTIFIER;
-    uint8_t row = keyword_index.row[length][buf[start] & 7];
-    if (row == no_keyword || !keyword_equal(buf, start, end, &keywords[row]))
-        return TOKEN_IDENTIFIER;
-    return keywords[row].token_type;
+    if (length < min_keyword_length || length > max_keyword_length) return TOKEN_IDENTIFIER;
+    const keyword_desc* keyword = &keywords[keyword_index.row[length][buf[start] & 7]];
+    return keyword_equal(buf, start, end, keyword) ? keyword->token_type : TOKEN_IDENTIFIER;
 }
 
 // The two tokens of more than one byte, from the first byte at p to their
 // end. Separate from lexer_next_token, so that the common one-byte token
 // goes through a small function.
-__attribute__((noinline)) static token lex_identifier(lexer_state* state, const uint8_t* p,
-                                                      const uint8_t* end) {
+static token lex_identifier(lexer_state* state, const uint8_t* p, const uint8_t* end) {
     const uint8_t* buf = state->buf;
     const uint8_t* token_end = skip_identifier(p + 1, end);
     state->offset = (int)(token_end - buf);
     return {find_keyword(buf, (int)(p - buf), (int)(token_end - buf)), p, token_end, 0};
 }
 
-__attribute__((noinline)) static token lex_constant(lexer_state* state, const uint8_t* p,
-                                                    const uint8_t* end) {
+static token lex_constant(lexer_state* state, const uint8_t* p, const uint8_t* end) {
     const uint8_t* token_end = skip_digits(p + 1, end);
     state->offset = (int)(token_end - state->buf);
     // A digit run that runs into a name is no constant; the name is left for
