@@ -177,40 +177,38 @@ static const uint8_t* skip_digits(const uint8_t* p, const uint8_t* end) {
 }
 
 constexpr int keyword_count = sizeof keywords / sizeof keywords[0];
-constexpr int min_keyword_length = 2;
 constexpr int max_keyword_length = 6;
 
-// Compares three 2-byte windows, at the start, the middle and the end, which
-// cover every length from 2 to 6 bytes and stay inside the text: no branch
-// on the bytes, so a near miss costs no more than a match.
-static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
-    int length = end - start;
-    if (length != keyword->length) return false;
-    const uint8_t* text = buf + start;
-    const int windows[3] = {0, (length - 2) / 2, length - 2};
-    uint32_t differ = 0;
-    for (int at : windows) {
-        differ |= (uint32_t)(text[at] ^ keyword->buf[at]);
-        differ |= (uint32_t)(text[at + 1] ^ keyword->buf[at + 1]);
-    }
-    return differ == 0;
-}
-
-static constexpr bool keyword_lengths_covered() {
+static constexpr bool keyword_lengths_fit() {
     for (const keyword_desc& keyword : keywords) {
-        if (keyword.length < min_keyword_length || keyword.length > max_keyword_length)
-            return false;
+        if (keyword.length < 1 || keyword.length > max_keyword_length) return false;
     }
     return true;
 }
-static_assert(keyword_lengths_covered(), "keyword_equal's windows cover every keyword length");
+static_assert(keyword_lengths_fit(), "keyword_equal compares up to max_keyword_length bytes");
 
-// Which row of keywords an identifier can equal, by its length and the low
-// three bits of its first byte: no two rows share both, so one comparison
-// decides. A slot without a keyword names any row: a name in it differs
-// from that row in its first byte.
+// The lengths and the bytes are compared together, without a branch, so
+// that a name that misses a keyword costs no more than one that hits it:
+// the bytes at 0 to max_keyword_length - 1, each index held to the text's
+// last byte, so that nothing outside the text is read. When the lengths are
+// equal these are exactly the keyword's bytes.
+static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
+    const uint8_t* text = buf + start;
+    int last = end - start - 1;
+    uint32_t differ = 0;
+    for (int i = 0; i < max_keyword_length; i++) {
+        int at = i < last ? i : last;
+        differ |= (uint32_t)(text[at] ^ keyword->buf[at]);
+    }
+    return (end - start == keyword->length) & (differ == 0);
+}
+
+// Which row of keywords a name can equal, by its length and the low three
+// bits of its first byte: no two rows share both, so one comparison
+// decides. The other slots, and every name longer than any keyword, name
+// row 0, which such a name cannot equal.
 struct keyword_index_table {
-    uint8_t row[max_keyword_length + 1][8];
+    uint8_t row[max_keyword_length + 2][8];
 };
 
 static constexpr keyword_index_table make_keyword_index() {
@@ -234,8 +232,8 @@ static_assert(keyword_slots_distinct(), "each keyword has a slot of its own");
 
 static token_type find_keyword(const uint8_t* buf, int start, int end) {
     int length = end - start;
-    if (length < min_keyword_length || length > max_keyword_length) return TOKEN_IDENTIFIER;
-    const keyword_desc* keyword = &keywords[keyword_index.row[length][buf[start] & 7]];
+    int slot = length <= max_keyword_length ? length : max_keyword_length + 1;
+    const keyword_desc* keyword = &keywords[keyword_index.row[slot][buf[start] & 7]];
     return keyword_equal(buf, start, end, keyword) ? keyword->token_type : TOKEN_IDENTIFIER;
 }
 
