@@ -234,7 +234,10 @@ static token_type find_keyword(const uint8_t* buf, int start, int end) {
     int length = end - start;
     int slot = length <= max_keyword_length ? length : max_keyword_length + 1;
     const keyword_desc* keyword = &keywords[keyword_index.row[slot][buf[start] & 7]];
-    return keyword_equal(buf, start, end, keyword) ? keyword->token_type : TOKEN_IDENTIFIER;
+    // A select rather than a branch: whether a name is a keyword is as hard
+    // to predict as the names themselves.
+    uint32_t is_keyword = 0u - (uint32_t)keyword_equal(buf, start, end, keyword);
+    return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
 }
 
 // The two tokens of more than one byte, from the first byte at p to their
