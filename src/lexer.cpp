@@ -130,8 +130,7 @@ __attribute__((noinline)) static const uint8_t* skip_whitespace(const uint8_t* p
     return p;
 }
 
-// Runs of 16 bytes or more, and the last bytes of the buffer: rare, so out
-// of line as well.
+// Runs of 16 bytes or more, and runs in the last 16 bytes of the buffer.
 static const uint8_t* skip_long_identifier(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16) {
@@ -190,8 +189,8 @@ static_assert(keyword_lengths_fit(), "keyword_equal compares up to max_keyword_l
 // The lengths and the bytes are compared together, without a branch, so
 // that a name that misses a keyword costs no more than one that hits it:
 // the bytes at 0 to max_keyword_length - 1, each index held to the text's
-// last byte, so that nothing outside the text is read. When the lengths are
-// equal these are exactly the keyword's bytes.
+// last byte (a name has one at least), so that nothing outside the text is
+// read. When the lengths are equal these are exactly the keyword's bytes.
 static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
     const uint8_t* text = buf + start;
     int last = end - start - 1;
@@ -240,9 +239,8 @@ static token_type find_keyword(const uint8_t* buf, int start, int end) {
     return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
 }
 
-// The two tokens of more than one byte, from the first byte at p to their
-// end. Separate from lexer_next_token, so that the common one-byte token
-// goes through a small function.
+// The two tokens that can be longer than one byte, from the first byte at
+// p to their end.
 static token lex_identifier(lexer_state* state, const uint8_t* p, const uint8_t* end) {
     const uint8_t* buf = state->buf;
     const uint8_t* token_end = skip_identifier(p + 1, end);
