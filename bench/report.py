@@ -39,7 +39,8 @@ def main():
     goals = []
 
     out.append("# Benchmarks\n")
-    out.append("Produced by `bench/run` (see the end for the machine). Times are hyperfine "
+    out.append("Produced by `bench/run --docs` (see the end for the machine); the corpora come "
+               "from `bench/gen_corpus.cpp` with a fixed seed. Times are hyperfine "
                "medians of whole processes; *x minicc* is the time over minicc's, *x limit* "
                "the time over `cat` of the expected output (the bytes minicc must write); "
                "MB/s and Mtokens/s are of the input; peak memory is the maximum resident "
@@ -129,8 +130,9 @@ def main():
     for goal, measured, met in goals:
         out.append(f"| {goal} | {measured} | {'yes' if met else 'no'} |")
 
+    out.append("")
     if footprint_kib:
-        out.append(f"\nminicc's own footprint (an empty file): {footprint_kib / 1024:.1f} MiB.")
+        out.append(f"minicc's own footprint (an empty file): {footprint_kib / 1024:.1f} MiB.")
     uname = os.uname()
     cpu = "unknown"
     if os.path.exists("/proc/cpuinfo"):
