@@ -18,6 +18,8 @@ set linetype 5 lc rgb "#d95f02"
 set multiplot layout 1,3 title "minicc --lex against its peers and the limit (lower is better)"
 set title "64 MiB, stdout to /dev/null"
 set yrange [0:*]
+# The goal: at most 4 times the limit.
+set arrow 1 from graph 0, first 4 to graph 1, first 4 nohead dashtype 2 lc rgb "#d7301f"
 plot data index 0 using 2:xtic(1) title columnheader(2) lt 1, \
      '' index 0 using 3 title columnheader(3) lt 2, \
      '' index 0 using 4 title columnheader(4) lt 3, \
@@ -27,6 +29,7 @@ plot data index 1 using 2:xtic(1) title columnheader(2) lt 1, \
      '' index 1 using 3 title columnheader(3) lt 2, \
      '' index 1 using 4 title columnheader(4) lt 3, \
      '' index 1 using 5 title columnheader(5) lt 4
+unset arrow 1
 set title "1 MiB, stdout to /dev/null (log scale)"
 set logscale y
 set yrange [0.1:*]
