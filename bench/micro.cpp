@@ -78,11 +78,13 @@ BENCHMARK(parser_and_lexer);
 static const uint32_t values[] = {0u, 7u, 42u, 999u, 65535u, 1234567u, 4000000000u, 2147483648u};
 constexpr size_t value_count = sizeof values / sizeof values[0];
 
-static void printf_conversion(benchmark::State& state, const char* format) {
+// The conversion is named apart from the format, so that a padded format
+// takes the argument its conversion reads.
+static void printf_conversion(benchmark::State& state, const char* format, char conversion) {
     size_t i = 0;
     for (auto _ : state) {
         uint32_t v = values[i++ % value_count];
-        switch (format[1] == '0' ? format[3] : format[1]) {
+        switch (conversion) {
         case 'u': _printf(format, v); break;
         case 'd': _printf(format, (int32_t)v); break;
         case 'l': _printf(format, (int64_t)v * -3); break;
@@ -94,16 +96,16 @@ static void printf_conversion(benchmark::State& state, const char* format) {
         }
     }
 }
-BENCHMARK_CAPTURE(printf_conversion, u, "%u");
-BENCHMARK_CAPTURE(printf_conversion, d, "%d");
-BENCHMARK_CAPTURE(printf_conversion, l, "%l");
-BENCHMARK_CAPTURE(printf_conversion, x, "%x");
-BENCHMARK_CAPTURE(printf_conversion, p, "%p");
-BENCHMARK_CAPTURE(printf_conversion, s, "%s");
-BENCHMARK_CAPTURE(printf_conversion, c, "%c");
-BENCHMARK_CAPTURE(printf_conversion, percent, "%%");
-BENCHMARK_CAPTURE(printf_conversion, u_pad_010, "%010u");
-BENCHMARK_CAPTURE(printf_conversion, x_pad_08, "%08x");
+BENCHMARK_CAPTURE(printf_conversion, u, "%u", 'u');
+BENCHMARK_CAPTURE(printf_conversion, d, "%d", 'd');
+BENCHMARK_CAPTURE(printf_conversion, l, "%l", 'l');
+BENCHMARK_CAPTURE(printf_conversion, x, "%x", 'x');
+BENCHMARK_CAPTURE(printf_conversion, p, "%p", 'p');
+BENCHMARK_CAPTURE(printf_conversion, s, "%s", 's');
+BENCHMARK_CAPTURE(printf_conversion, c, "%c", 'c');
+BENCHMARK_CAPTURE(printf_conversion, percent, "%%", '%');
+BENCHMARK_CAPTURE(printf_conversion, u_pad_010, "%010u", 'u');
+BENCHMARK_CAPTURE(printf_conversion, x_pad_08, "%08x", 'x');
 
 // The renderings into a buffer, each beside snprintf doing the same job.
 static void unparse_base10_unsigned(benchmark::State& state) {
