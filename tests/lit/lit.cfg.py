@@ -18,3 +18,31 @@ for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
 
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
 config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
+
+# --param memcheck=1: every run of the two commands goes through valgrind
+# memcheck, by wrapper scripts first on PATH. The wrappers keep standard
+# output, standard error and the status as they are unless memcheck finds an
+# error: then the status is 97 and the report stays in the log directory
+# (--param memcheck_logs=DIR), which tests/lit/memcheck.py checks after the
+# run, since `not` would take 97 for an expected failure.
+if lit_config.params.get("memcheck"):
+    config.test_exec_root = os.path.join(config.minicc_bin_dir, "tests", "lit-memcheck")
+    logs = os.path.abspath(lit_config.params.get("memcheck_logs",
+                                                 os.path.join(config.test_exec_root, "logs")))
+    wrappers = os.path.join(config.test_exec_root, "bin")
+    os.makedirs(logs, exist_ok=True)
+    os.makedirs(wrappers, exist_ok=True)
+    for program in ["minicc", "minicc-parse"]:
+        path = os.path.join(wrappers, program)
+        with open(path, "w") as f:
+            f.write(f"""#!/bin/sh
+log=$(mktemp "{logs}/{program}.XXXXXX") || exit 98
+valgrind --quiet --error-exitcode=97 --leak-check=full \\
+    --errors-for-leak-kinds=definite,indirect --log-file="$log" \\
+    "{os.path.join(config.minicc_bin_dir, program)}" "$@"
+status=$?
+[ -s "$log" ] || rm -f "$log"
+exit $status
+""")
+        os.chmod(path, 0o755)
+    config.environment["PATH"] = os.pathsep.join([wrappers, config.environment["PATH"]])
