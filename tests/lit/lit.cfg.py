@@ -19,6 +19,14 @@ for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
 config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
 
+# Some results of the host differ with the pointer width (the end position of
+# a directory, for one), so a test can say which target it expects.
+if config.minicc_pointer_size == "4":
+    config.available_features.add("target-32-bit")
+
+# Runs a command and then writes "exit N" with its exit status on standard
+# output, so that a test checks the exact status along with the output.
+config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
 # --param memcheck=1: every run of the two commands goes through valgrind
 # memcheck, by wrapper scripts first on PATH. The wrappers keep standard
 # output, standard error and the status as they are unless memcheck finds an
