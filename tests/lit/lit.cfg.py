@@ -27,6 +27,7 @@ if config.minicc_pointer_size == "4":
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
+
 # --param memcheck=1: every run of the two commands goes through valgrind
 # memcheck, by wrapper scripts first on PATH. The wrappers keep standard
 # output, standard error and the status as they are unless memcheck finds an
