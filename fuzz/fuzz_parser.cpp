@@ -133,10 +133,13 @@ static void check_syntax_error(const token_reader* reader, const char* out, size
         snprintf(expected, sizeof expected, "token_type=%u\n", found);
         fuzz_check(strcmp(line, expected) == 0, "diagnostic '%s', expected '%s'", line, expected);
     } else {
-        fuzz_check(strcmp(fatal.condition, "if_depth < max_if_nesting") == 0,
+        // The two refusals of a statement too large: too deeply nested, or
+        // (a wide tree within that bound) more records than the arena holds.
+        fuzz_check(strcmp(fatal.condition, "if_depth < max_if_nesting") == 0 ||
+                       strcmp(fatal.condition, "size <= class_arena.size - class_arena.ix") == 0,
                    "unexpected check '%s' at %s:%u %s", fatal.condition, fatal.file, fatal.line,
                    fatal.function);
-        fuzz_check(out_size == 0, "output before the nesting check: '%s'", line);
+        fuzz_check(out_size == 0, "output before the check '%s': '%s'", fatal.condition, line);
     }
 }
 
