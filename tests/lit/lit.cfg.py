@@ -24,6 +24,17 @@ config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir,
 if config.minicc_pointer_size == "4":
     config.available_features.add("target-32-bit")
 
+# AddressSanitizer reserves far more address space than a test's ulimit -v
+# allows.
+if "-fsanitize=address" in config.minicc_cxx_flags:
+    config.available_features.add("asan")
+
+# Runs a command with the library of stream faults (tests/fault) preloaded;
+# MINICC_FAULT=NAME, set after it, picks the fault. AddressSanitizer is told
+# not to insist on coming first.
+config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+                             os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
+
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
@@ -35,6 +46,7 @@ config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' e
 # (--param memcheck_logs=DIR), which tests/lit/memcheck.py checks after the
 # run, since `not` would take 97 for an expected failure.
 if lit_config.params.get("memcheck"):
+    config.available_features.add("memcheck")
     config.test_exec_root = os.path.join(config.minicc_bin_dir, "tests", "lit-memcheck")
     logs = os.path.abspath(lit_config.params.get("memcheck_logs",
                                                  os.path.join(config.test_exec_root, "logs")))
