@@ -19,9 +19,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+// A fault fires once, at the first call that it concerns: the one that
+// read_file makes. Later calls, such as the coverage runtime's own writes
+// at exit, go to the C library.
 static bool fault(const char* name) {
+    static bool fired;
     const char* active = getenv("MINICC_FAULT");
-    return active && strcmp(active, name) == 0;
+    if (fired || !active || strcmp(active, name) != 0) return false;
+    fired = true;
+    return true;
 }
 
 static void shrink() {
