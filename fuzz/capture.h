@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdio.h>
+#include <stdio_ext.h>
 #include <stdlib.h>
 
 struct capture {
@@ -20,6 +21,8 @@ inline void capture_begin(capture* c) {
     c->size = 0;
     c->stream = open_memstream(&c->data, &c->size);
     if (!c->stream) abort();
+    // One thread: no lock for each of the many one-character writes.
+    __fsetlocking(c->stream, FSETLOCKING_BYCALLER);
     c->saved = stderr;
     stderr = c->stream;
 }

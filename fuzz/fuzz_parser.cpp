@@ -36,8 +36,9 @@ void assert_fail(const char* condition, const char* file, unsigned int line, con
 // What one lexing pass finds in a text: its constants' texts, in order, and
 // counts of the tokens and names that the checks compare.
 struct census {
-    const uint8_t* constants[64];
-    size_t constant_lengths[64];
+    const uint8_t** constants;  // the first `capacity` of them
+    size_t* constant_lengths;
+    size_t capacity;
     size_t constant_count;
     size_t if_count, return_count, else_count;
     size_t lparen_count, rparen_count;
@@ -49,42 +50,82 @@ static bool text_is(token t, const char* text) {
     return (size_t)(t.end - t.start) == n && memcmp(t.start, text, n) == 0;
 }
 
-static census take_census(const uint8_t* buf, size_t size) {
+// Adds what one lexing pass finds in buf to c.
+static void count_tokens(census* c, const uint8_t* buf, size_t size);
+
+static census new_census(size_t capacity) {
     census c = {};
+    c.capacity = capacity;
+    c.constants = (const uint8_t**)malloc((capacity + 1) * sizeof *c.constants);
+    c.constant_lengths = (size_t*)malloc((capacity + 1) * sizeof *c.constant_lengths);
+    return c;
+}
+
+static void free_census(census* c) {
+    free(c->constants);
+    free(c->constant_lengths);
+}
+
+// A text of n bytes holds at most n / 2 + 1 constants.
+static census take_census(const uint8_t* buf, size_t size) {
+    census c = new_census(size / 2 + 1);
+    count_tokens(&c, buf, size);
+    return c;
+}
+
+// The tree line by line, each from its first non-blank byte: the indentation
+// grows with the depth, and lexing it, blank by blank, would cost the square
+// of the depth for nothing.
+__attribute__((no_sanitize("coverage"))) static census take_tree_census(const char* tree,
+                                                                        size_t size,
+                                                                        size_t capacity) {
+    census c = new_census(capacity);
+    const char* end = tree + size;
+    for (const char* line = tree; line < end;) {
+        const char* line_end = (const char*)memchr(line, '\n', (size_t)(end - line));
+        line_end = line_end ? line_end + 1 : end;
+        const char* text = line;
+        while (text < line_end && *text == ' ') text++;
+        count_tokens(&c, (const uint8_t*)text, (size_t)(line_end - text));
+        line = line_end;
+    }
+    return c;
+}
+
+static void count_tokens(census* c, const uint8_t* buf, size_t size) {
     lexer_state state = {buf, 0, (int)size};
     for (token t = lexer_next_token(&state); t.type != TOKEN_EOF; t = lexer_next_token(&state)) {
         switch (t.type) {
         case TOKEN_CONSTANT:
-            if (c.constant_count < 64) {
-                c.constants[c.constant_count] = t.start;
-                c.constant_lengths[c.constant_count] = (size_t)(t.end - t.start);
+            if (c->constant_count < c->capacity) {
+                c->constants[c->constant_count] = t.start;
+                c->constant_lengths[c->constant_count] = (size_t)(t.end - t.start);
             }
-            c.constant_count++;
+            c->constant_count++;
             break;
-        case TOKEN_IF: c.if_count++; break;
-        case TOKEN_RETURN: c.return_count++; break;
-        case TOKEN_ELSE: c.else_count++; break;
-        case TOKEN_LPAREN: c.lparen_count++; break;
-        case TOKEN_RPAREN: c.rparen_count++; break;
+        case TOKEN_IF: c->if_count++; break;
+        case TOKEN_RETURN: c->return_count++; break;
+        case TOKEN_ELSE: c->else_count++; break;
+        case TOKEN_LPAREN: c->lparen_count++; break;
+        case TOKEN_RPAREN: c->rparen_count++; break;
         case TOKEN_IDENTIFIER:
-            if (text_is(t, "STATEMENT_IF_ELSE")) c.if_name_count++;
-            if (text_is(t, "STATEMENT_RETURN")) c.return_name_count++;
-            if (text_is(t, "nullptr")) c.nullptr_count++;
+            if (text_is(t, "STATEMENT_IF_ELSE")) c->if_name_count++;
+            if (text_is(t, "STATEMENT_RETURN")) c->return_name_count++;
+            if (text_is(t, "nullptr")) c->nullptr_count++;
             break;
         default: break;
         }
     }
-    return c;
 }
 
 static void check_tree(const uint8_t* source, size_t source_size, const char* tree,
                        size_t tree_size) {
     fuzz_check(tree_size > 0 && tree[tree_size - 1] == '\n', "tree of %zu bytes", tree_size);
     census s = take_census(source, source_size);
-    census t = take_census((const uint8_t*)tree, tree_size);
+    census t = take_tree_census(tree, tree_size, s.constant_count);
     fuzz_check(s.constant_count == t.constant_count, "%zu constants in the source, %zu in the tree",
                s.constant_count, t.constant_count);
-    for (size_t i = 0; i < s.constant_count && i < 64; i++) {
+    for (size_t i = 0; i < s.constant_count; i++) {
         fuzz_check(s.constant_lengths[i] == t.constant_lengths[i] &&
                        memcmp(s.constants[i], t.constants[i], s.constant_lengths[i]) == 0,
                    "constant %zu: source '%.*s', tree '%.*s'", i, (int)s.constant_lengths[i],
@@ -98,6 +139,8 @@ static void check_tree(const uint8_t* source, size_t source_size, const char* tr
                t.nullptr_count, s.if_count, s.else_count);
     fuzz_check(t.lparen_count == t.rparen_count, "%zu ( and %zu ) in the tree", t.lparen_count,
                t.rparen_count);
+    free_census(&s);
+    free_census(&t);
 }
 
 // The fatal check of a syntax error: its place, and the diagnostic line that
@@ -148,34 +191,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the input's size, so that a read past the end is reported.
     uint8_t* buf = (uint8_t*)malloc(size ? size : 1);
     if (size) memcpy(buf, data, size);
-    // Static: these live across the longjmp.
+    // Static: these live across the longjmp. One capture for the whole
+    // input; each statement's output is what it added.
     static token_reader reader;
     static capture out;
+    static size_t before;
     reader = {false, {}, {buf, 0, (int)size}};
+    capture_begin(&out);
     for (;;) {
         malloc_class_arena_reset();
         token first = peek(&reader);
         if (first.type == TOKEN_EOF) break;
-        capture_begin(&out);
+        fflush(stderr);
+        before = out.size;
         if (setjmp(fatal_jump) != 0) {
-            capture_end(&out);
-            check_syntax_error(&reader, out.data, out.size);
-            free(out.data);
+            fflush(stderr);
+            check_syntax_error(&reader, out.data + before, out.size - before);
             break;
         }
         statement* statement = parse_statement(&reader);
         // Parsing writes nothing; all of the output is the tree.
         fflush(stderr);
-        fuzz_check(out.size == 0, "the parser wrote %zu bytes", out.size);
+        fuzz_check(out.size == before, "the parser wrote %zu bytes", out.size - before);
         print_statement(0, statement);
-        capture_end(&out);
+        fflush(stderr);
         // The statement's tokens: from its first up to the one it left cached,
         // or up to where the lexer stands.
         const uint8_t* end = reader.have_token ? reader.token.start
                                                : reader.lexer_state.buf + reader.lexer_state.offset;
-        check_tree(first.start, (size_t)(end - first.start), out.data, out.size);
-        free(out.data);
+        check_tree(first.start, (size_t)(end - first.start), out.data + before, out.size - before);
     }
+    capture_end(&out);
+    free(out.data);
     free(buf);
     return 0;
 }
