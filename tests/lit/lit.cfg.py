@@ -1,6 +1,7 @@
 # The commands tested as a user runs them: standard output, standard error
 # and exit status, checked with FileCheck.
 import os
+import shlex
 import lit.formats
 
 config.name = "minicc"
@@ -18,3 +19,16 @@ for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
 
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
 config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
+
+# Installing and building against the installed library (tests in install/).
+config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
+config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
+config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
+    "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
+    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
+    "-DCMAKE_EXE_LINKER_FLAGS=" + config.exe_linker_flags])))
+config.substitutions.append(("%{cxx}", " ".join(
+    [shlex.quote(config.cxx)] + shlex.split(config.cxx_flags))))
+config.substitutions.append(("%{ldflags}", " ".join(
+    shlex.quote(a) for a in shlex.split(config.exe_linker_flags))))
