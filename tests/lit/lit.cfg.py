@@ -1,6 +1,7 @@
 # The commands tested as a user runs them: standard output, standard error
 # and exit status, checked with FileCheck.
 import os
+import shlex
 import lit.formats
 
 config.name = "minicc"
@@ -26,7 +27,7 @@ if config.minicc_pointer_size == "4":
 
 # AddressSanitizer reserves far more address space than a test's ulimit -v
 # allows.
-if "-fsanitize=address" in config.minicc_cxx_flags:
+if "-fsanitize=address" in config.cxx_flags:
     config.available_features.add("asan")
 
 # Runs a command with the library of stream faults (tests/fault) preloaded;
@@ -38,6 +39,19 @@ config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
+
+# Installing and building against the installed library (tests in install/).
+config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
+config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
+config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
+    "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
+    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
+    "-DCMAKE_EXE_LINKER_FLAGS=" + config.exe_linker_flags])))
+config.substitutions.append(("%{cxx}", " ".join(
+    [shlex.quote(config.cxx)] + shlex.split(config.cxx_flags))))
+config.substitutions.append(("%{ldflags}", " ".join(
+    shlex.quote(a) for a in shlex.split(config.exe_linker_flags))))
 
 # --param memcheck=1: every run of the two commands goes through valgrind
 # memcheck, by wrapper scripts first on PATH. The wrappers keep standard
