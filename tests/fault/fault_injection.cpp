@@ -44,12 +44,14 @@ static void* next(const char* name) {
 
 extern "C" {
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int fseeko(FILE* stream, off_t offset, int whence) {
     if (whence == SEEK_SET && fault("fseek_set")) return errno = EIO, -1;
     if (whence == SEEK_SET && fault("shrink")) shrink();
     return ((int (*)(FILE*, off_t, int))next("fseeko"))(stream, offset, whence);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int fseeko64(FILE* stream, off64_t offset, int whence) {
     if (whence == SEEK_SET && fault("fseek_set")) return errno = EIO, -1;
     if (whence == SEEK_SET && fault("shrink")) shrink();

@@ -190,6 +190,8 @@ TEST(Lexer, TokensOfEachSourceInAnExactBuffer) {
     for (const lex_case& c : lex_cases) {
         SCOPED_TRACE(std::string(c.name) + ": \"" + escaped(c.source) + "\"");
         uint8_t* buf = new uint8_t[c.source.size()];
+        // The buffer holds no terminator on purpose.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         memcpy(buf, c.source.data(), c.source.size());
         check_lex(buf, (int)c.source.size(), c.tokens);
         delete[] buf;
@@ -250,7 +252,7 @@ TEST(Lexer, EveryByteValue) {
 TEST(Lexer, TokenPositionsAreOffsetsIntoTheBuffer) {
     const char* text = " \tif(x1)\r\n42;";
     uint8_t* buf = new uint8_t[13];
-    memcpy(buf, text, 13);
+    memcpy(buf, text, 13);  // NOLINT(bugprone-not-null-terminated-result)
     lexer_state state = {buf, 0, 13};
     struct {
         token_type type;

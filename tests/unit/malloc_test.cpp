@@ -206,7 +206,7 @@ TEST_F(ClassArena, ExactCapacityFill) {
             ASSERT_NE(block, nullptr) << "request of " << size << " bytes";
         }
         uint32_t last = c.sizes.back();
-        EXPECT_EQ(block + ((last + unit - 1) / unit) * unit, class_arena.mem + capacity);
+        EXPECT_EQ(block + (size_t)((last + unit - 1) / unit) * unit, class_arena.mem + capacity);
         EXPECT_EQ(class_arena.ix, capacity);
     }
 }
@@ -214,7 +214,7 @@ TEST_F(ClassArena, ExactCapacityFill) {
 TEST_F(ClassArena, ExactCapacityFillBySmallestBlocks) {
     for (uint32_t i = 0; i < capacity / unit; i++) {
         uint8_t* block = (uint8_t*)malloc_class_arena(1);
-        ASSERT_EQ(block, class_arena.mem + i * unit) << "request " << i;
+        ASSERT_EQ(block, class_arena.mem + (size_t)i * unit) << "request " << i;
         *block = 1;  // a block outside the store would show under the sanitizers
     }
     EXPECT_EQ(class_arena.ix, capacity);

@@ -50,7 +50,10 @@ std::string run(const printf_case& c) {
         case ARG_U32: _printf(c.format, (uint32_t)c.value); break;
         case ARG_I32: _printf(c.format, (int32_t)c.value); break;
         case ARG_I64: _printf(c.format, c.value); break;
-        case ARG_PTR: _printf(c.format, (void*)(uintptr_t)c.value); break;
+        case ARG_PTR:
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
+            _printf(c.format, (void*)(uintptr_t)c.value);
+            break;
         case ARG_STR: _printf(c.format, c.string); break;
         case ARG_INT: _printf(c.format, (int)c.value); break;
         }
