@@ -13,9 +13,9 @@ static void print_indent(int indent) {
 
 // The name tables are indexed by the enumerators' values. The bound checks
 // compare as unsigned, so that no value outside a table reads a row; the
-// check's report spells the row count out as this macro does.
+// check's report spells the row count out as this macro does, a[0] and all.
 // clang-format off
-#define countof(a) ((sizeof (a)) / (sizeof (a[0])))
+#define countof(a) ((sizeof (a)) / (sizeof (a[0])))  // NOLINT(bugprone-macro-parentheses)
 // clang-format on
 const char* statement_type_str(statement_type type) {
     static const char* const map[] = {

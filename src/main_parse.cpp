@@ -37,5 +37,9 @@ int main(int argc, char** argv) {
         print_statement(0, statement);
         malloc_class_arena_reset();
     }
+    // The trees are this command's output: if they could not all be written
+    // (standard error on a full disk), the run is no success. There is no
+    // stream left to say so on; the status tells.
+    if (fflush(stderr) != 0 || ferror(stderr)) return 1;
     return 0;
 }

@@ -1,6 +1,7 @@
 # The commands tested as a user runs them: standard output, standard error
 # and exit status, checked with FileCheck.
 import os
+import shlex
 import lit.formats
 
 config.name = "minicc"
@@ -18,3 +19,65 @@ for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
 
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
 config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
+
+# Some results of the host differ with the pointer width (the end position of
+# a directory, for one), so a test can say which target it expects.
+if config.minicc_pointer_size == "4":
+    config.available_features.add("target-32-bit")
+
+# AddressSanitizer reserves far more address space than a test's ulimit -v
+# allows.
+if "-fsanitize=address" in config.cxx_flags:
+    config.available_features.add("asan")
+
+# Runs a command with the library of stream faults (tests/fault) preloaded;
+# MINICC_FAULT=NAME, set after it, picks the fault. AddressSanitizer is told
+# not to insist on coming first.
+config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+                             os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
+
+# Runs a command and then writes "exit N" with its exit status on standard
+# output, so that a test checks the exact status along with the output.
+config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
+
+# Installing and building against the installed library (tests in install/).
+config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
+config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
+config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
+    "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
+    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
+    "-DCMAKE_EXE_LINKER_FLAGS=" + config.exe_linker_flags])))
+config.substitutions.append(("%{cxx}", " ".join(
+    [shlex.quote(config.cxx)] + shlex.split(config.cxx_flags))))
+config.substitutions.append(("%{ldflags}", " ".join(
+    shlex.quote(a) for a in shlex.split(config.exe_linker_flags))))
+
+# --param memcheck=1: every run of the two commands goes through valgrind
+# memcheck, by wrapper scripts first on PATH. The wrappers keep standard
+# output, standard error and the status as they are unless memcheck finds an
+# error: then the status is 97 and the report stays in the log directory
+# (--param memcheck_logs=DIR), which tests/lit/memcheck.py checks after the
+# run, since `not` would take 97 for an expected failure.
+if lit_config.params.get("memcheck"):
+    config.available_features.add("memcheck")
+    config.test_exec_root = os.path.join(config.minicc_bin_dir, "tests", "lit-memcheck")
+    logs = os.path.abspath(lit_config.params.get("memcheck_logs",
+                                                 os.path.join(config.test_exec_root, "logs")))
+    wrappers = os.path.join(config.test_exec_root, "bin")
+    os.makedirs(logs, exist_ok=True)
+    os.makedirs(wrappers, exist_ok=True)
+    for program in ["minicc", "minicc-parse"]:
+        path = os.path.join(wrappers, program)
+        with open(path, "w") as f:
+            f.write(f"""#!/bin/sh
+log=$(mktemp "{logs}/{program}.XXXXXX") || exit 98
+valgrind --quiet --error-exitcode=97 --leak-check=full \\
+    --errors-for-leak-kinds=definite,indirect --log-file="$log" \\
+    "{os.path.join(config.minicc_bin_dir, program)}" "$@"
+status=$?
+[ -s "$log" ] || rm -f "$log"
+exit $status
+""")
+        os.chmod(path, 0o755)
+    config.environment["PATH"] = os.pathsep.join([wrappers, config.environment["PATH"]])

@@ -1,0 +1,48 @@
+# What `cmake --install` lays down: the two commands, libminicc.a with its
+# headers under include/minicc/, a CMake package (minicc::minicc) and a
+# pkg-config file, and the manual pages.
+include(CMakePackageConfigHelpers)
+
+set(MINICC_PUBLIC_HEADERS
+    src/assert_hosted.h
+    src/ast.h
+    src/ast_print.h
+    src/lexer.h
+    src/malloc.h
+    src/parser.h
+    src/printf.h
+    src/read_file.h
+    src/string_parse.h
+    src/string_unparse.h
+)
+set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)
+
+install(TARGETS minicc minicc-parse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS minicc_core EXPORT minicc-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${MINICC_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/minicc)
+install(FILES man/minicc.1 man/minicc-parse.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})
+configure_package_config_file(cmake/minicc-config.cmake.in
+    ${PROJECT_BINARY_DIR}/minicc-config.cmake INSTALL_DESTINATION ${MINICC_CMAKE_DIR})
+# Before 1.0 a minor release may change the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/minicc-config-version.cmake
+    COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/minicc-config.cmake
+    ${PROJECT_BINARY_DIR}/minicc-config-version.cmake DESTINATION ${MINICC_CMAKE_DIR})
+
+# The prefix is found from the .pc file's own place, so the file stays right
+# for `cmake --install --prefix DIR` into a prefix chosen at install time.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(MINICC_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    set(MINICC_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set(MINICC_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+    file(RELATIVE_PATH MINICC_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" MINICC_PC_UP "${MINICC_PC_UP}")
+    set(MINICC_PC_PREFIX "\${pcfiledir}/${MINICC_PC_UP}")
+    set(MINICC_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+    set(MINICC_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(cmake/minicc.pc.in ${PROJECT_BINARY_DIR}/minicc.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/minicc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

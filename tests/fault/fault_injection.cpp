@@ -1,0 +1,76 @@
+// Faults of the C library's stream functions for the command tests, loaded
+// with LD_PRELOAD. MINICC_FAULT names the one fault of a run:
+//   ftell      ftello fails
+//   fseek_set  fseeko to the start fails (seeking to the end still works)
+//   fclose     fclose closes the stream and then reports a failure
+//   shrink     the file MINICC_FAULT_PATH is truncated to MINICC_FAULT_SIZE
+//              bytes just before the seek back to the start, as if another
+//              process shrank it between its size and its read (the C
+//              library's seek already fills the stream's buffer, so a
+//              truncation at fread would come too late)
+// Without MINICC_FAULT every call goes straight to the C library. Both the
+// plain and the 64-bit names are covered, since the 32-bit build calls the
+// 64-bit offset functions.
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+// A fault fires once, at the first call that it concerns: the one that
+// read_file makes. Later calls, such as the coverage runtime's own writes
+// at exit, go to the C library.
+static bool fault(const char* name) {
+    static bool fired;
+    const char* active = getenv("MINICC_FAULT");
+    if (fired || !active || strcmp(active, name) != 0) return false;
+    fired = true;
+    return true;
+}
+
+static void shrink() {
+    const char* path = getenv("MINICC_FAULT_PATH");
+    const char* length = getenv("MINICC_FAULT_SIZE");
+    if (!path || !length || truncate(path, atol(length)) != 0) abort();
+}
+
+static void* next(const char* name) {
+    void* f = dlsym(RTLD_NEXT, name);
+    if (!f) abort();
+    return f;
+}
+
+extern "C" {
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int fseeko(FILE* stream, off_t offset, int whence) {
+    if (whence == SEEK_SET && fault("fseek_set")) return errno = EIO, -1;
+    if (whence == SEEK_SET && fault("shrink")) shrink();
+    return ((int (*)(FILE*, off_t, int))next("fseeko"))(stream, offset, whence);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int fseeko64(FILE* stream, off64_t offset, int whence) {
+    if (whence == SEEK_SET && fault("fseek_set")) return errno = EIO, -1;
+    if (whence == SEEK_SET && fault("shrink")) shrink();
+    return ((int (*)(FILE*, off64_t, int))next("fseeko64"))(stream, offset, whence);
+}
+
+off_t ftello(FILE* stream) {
+    if (fault("ftell")) return errno = EIO, -1;
+    return ((off_t(*)(FILE*))next("ftello"))(stream);
+}
+
+off64_t ftello64(FILE* stream) {
+    if (fault("ftell")) return errno = EIO, -1;
+    return ((off64_t(*)(FILE*))next("ftello64"))(stream);
+}
+
+int fclose(FILE* stream) {
+    int result = ((int (*)(FILE*))next("fclose"))(stream);
+    if (fault("fclose")) return errno = EIO, EOF;
+    return result;
+}
+}
