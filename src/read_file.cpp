@@ -24,10 +24,11 @@ static void advise_huge_pages(uint8_t* buf, int size) {
 #if defined(MADV_HUGEPAGE)
     const uintptr_t huge_page = (uintptr_t)2 << 20;
     if ((uintptr_t)size < 2 * huge_page) return;
+    // madvise takes whole pages: the pages that lie inside the buffer.
     const uintptr_t page = 4096;
-    uintptr_t start = ((uintptr_t)buf + page - 1) & ~(page - 1);
-    uintptr_t end = ((uintptr_t)buf + (uintptr_t)size) & ~(page - 1);
-    (void)madvise((void*)start, end - start, MADV_HUGEPAGE);
+    uint8_t* start = buf + (page - (uintptr_t)buf % page) % page;
+    uint8_t* end = buf + size - (uintptr_t)(buf + size) % page;
+    (void)madvise(start, end - start, MADV_HUGEPAGE);
 #else
     (void)buf;
     (void)size;

@@ -5,10 +5,11 @@
 // inaccessible page: a read at index size ends the test with a fault.
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <string.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lexer.h"
@@ -101,7 +102,7 @@ std::string shown(const std::string& text) {
 void expect_same_tokens(const guarded_buffer& guarded, const std::string& text) {
     ASSERT_LE(text.size(), guarded.page);
     uint8_t* buf = guarded.pages + guarded.page - text.size();
-    memcpy(buf, text.data(), text.size());
+    std::copy(text.begin(), text.end(), buf);
     lexer_state state = {buf, 0, (int)text.size()};
     int plain_offset = 0;
     for (int n = 0;; n++) {
