@@ -1,5 +1,9 @@
 #include "lexer.h"
 
+#include <string.h>
+
+#include <initializer_list>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -180,26 +184,34 @@ constexpr int max_keyword_length = 6;
 
 static constexpr bool keyword_lengths_fit() {
     for (const keyword_desc& keyword : keywords) {
-        if (keyword.length < 1 || keyword.length > max_keyword_length) return false;
+        if (keyword.length < 2 || keyword.length > max_keyword_length) return false;
     }
     return true;
 }
-static_assert(keyword_lengths_fit(), "keyword_equal compares up to max_keyword_length bytes");
+static_assert(keyword_lengths_fit(), "keyword_equal's windows cover every keyword");
 
-// The lengths and the bytes are compared together, without a branch, so
-// that a name that misses a keyword costs no more than one that hits it:
-// the bytes at 0 to max_keyword_length - 1, each index held to the text's
-// last byte (a name has one at least), so that nothing outside the text is
-// read. When the lengths are equal these are exactly the keyword's bytes.
+// Two bytes from at, as one number.
+static uint32_t window(const uint8_t* text, int at) {
+    uint16_t bytes;
+    memcpy(&bytes, text + at, 2);
+    return bytes;
+}
+
+// The lengths and the bytes are compared together, without a branch on
+// either, so that a name that misses a keyword costs no more than one that
+// hits it. Three 2-byte windows, at the start, the middle and the end of the
+// first max_keyword_length bytes, cover every keyword length and stay inside
+// the text; when the lengths are equal they cover exactly the keyword.
 static bool keyword_equal(const uint8_t* buf, int start, int end, const keyword_desc* keyword) {
+    int length = end - start;
+    if (length < 2) return false;  // shorter than any keyword
+    int covered = length < max_keyword_length ? length : max_keyword_length;
     const uint8_t* text = buf + start;
-    int last = end - start - 1;
     uint32_t differ = 0;
-    for (int i = 0; i < max_keyword_length; i++) {
-        int at = i < last ? i : last;
-        differ |= (uint32_t)(text[at] ^ keyword->buf[at]);
+    for (int at : {0, (covered - 2) / 2, covered - 2}) {
+        differ |= window(text, at) ^ window(keyword->buf, at);
     }
-    return (end - start == keyword->length) & (differ == 0);
+    return (length == keyword->length) & (differ == 0);
 }
 
 // Which row of keywords a name can equal, by its length and the low three
