@@ -6,6 +6,7 @@ usage: report.py CORPUS_DIR RESULTS_DIR
 """
 import json
 import os
+import subprocess
 import sys
 
 KINDS = ["realistic", "words", "punctuation"]
@@ -142,6 +143,14 @@ def main():
                     cpu = line.split(":", 1)[1].strip()
                     break
     out.append(f"Machine: {cpu}, {os.cpu_count()} CPUs, {uname.sysname} {uname.release}.")
+    try:
+        commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"],
+                               capture_output=True, text=True, check=True).stdout.strip()
+        out.append(f"Source: commit {commit}{' with local changes' if dirty else ''}.")
+    except (OSError, subprocess.CalledProcessError):
+        pass
 
     text = "\n".join(out) + "\n"
     sys.stdout.write(text)
