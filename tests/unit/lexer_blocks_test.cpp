@@ -4,15 +4,18 @@
 // inputs placed so that their last byte is the last one before an
 // inaccessible page: a read at index size ends the test with a fault.
 #include <gtest/gtest.h>
+
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include "escaped_text.h"
 
 #include <algorithm>
 #include <string>
 
 #include "lexer.h"
+#include "escaped_text.h"
 
 namespace {
 
@@ -83,20 +86,6 @@ guarded_buffer make_guarded_buffer() {
     return {(uint8_t*)pages, page};
 }
 
-std::string shown(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += (char)c;
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 // Lexes text at the very end of the accessible page and compares every token
 // with the plain lexer's, then two more calls at the end.
 void expect_same_tokens(const guarded_buffer& guarded, const std::string& text) {
@@ -108,16 +97,17 @@ void expect_same_tokens(const guarded_buffer& guarded, const std::string& text) 
     for (int n = 0;; n++) {
         plain_token want = plain_next(text, &plain_offset);
         token got = lexer_next_token(&state);
-        ASSERT_EQ(got.type, want.type) << "token " << n << " of \"" << shown(text) << "\"";
-        ASSERT_EQ(got.start - buf, want.start) << "token " << n << " of \"" << shown(text) << "\"";
-        ASSERT_EQ(got.end - buf, want.end) << "token " << n << " of \"" << shown(text) << "\"";
+        ASSERT_EQ(got.type, want.type) << "token " << n << " of \"" << escaped(text) << "\"";
+        ASSERT_EQ(got.start - buf, want.start)
+            << "token " << n << " of \"" << escaped(text) << "\"";
+        ASSERT_EQ(got.end - buf, want.end) << "token " << n << " of \"" << escaped(text) << "\"";
         ASSERT_EQ(got.value, 0);
-        ASSERT_EQ(state.offset, plain_offset) << "token " << n << " of \"" << shown(text) << "\"";
+        ASSERT_EQ(state.offset, plain_offset) << "token " << n << " of \"" << escaped(text) << "\"";
         if (want.type == TOKEN_EOF) break;
     }
     token again = lexer_next_token(&state);
-    EXPECT_EQ(again.type, TOKEN_EOF) << shown(text);
-    EXPECT_EQ(again.start, buf + text.size()) << shown(text);
+    EXPECT_EQ(again.type, TOKEN_EOF) << escaped(text);
+    EXPECT_EQ(again.start, buf + text.size()) << escaped(text);
 }
 
 class LexerBlocks : public testing::Test {
@@ -143,8 +133,8 @@ TEST_F(LexerBlocks, RunsAroundTheBlockLengthAtTheEndAndInside) {
             while ((int)run.size() < length) run += fill;
             for (const char* follower : followers) {
                 SCOPED_TRACE(testing::Message()
-                             << "fill \"" << shown(fill) << "\" length " << length << " follower \""
-                             << shown(follower) << "\"");
+                             << "fill \"" << escaped(fill) << "\" length " << length
+                             << " follower \"" << escaped(follower) << "\"");
                 expect_same_tokens(guarded, run + follower);
                 expect_same_tokens(guarded, "x " + run + follower);
                 expect_same_tokens(guarded, "1" + run + follower);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ast_print.h"
+#include "escaped_text.h"
 
 namespace {
 
@@ -22,21 +23,6 @@ struct lex_case {
     // The tokens up to, not including, the first TOKEN_EOF.
     std::vector<expected_token> tokens;
 };
-
-// The source with every byte outside printable ASCII as \xNN, for traces.
-std::string escaped(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += (char)c;
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
 
 std::string describe(token_type type, const std::string& text) {
     return std::string(token_type_str(type)) + " \"" + escaped(text) + "\"";

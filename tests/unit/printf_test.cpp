@@ -1,4 +1,5 @@
 #include "printf.h"
+#include "escaped_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@ std::string captured(call run) {
     testing::internal::CaptureStderr();
     run();
     return testing::internal::GetCapturedStderr();
-}
-
-// Shows every byte, so that a NUL or a byte with the high bit set is visible
-// in a failure message.
-std::string shown(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += (char)c;
-        } else {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        }
-    }
-    return out;
 }
 
 // The type of the one argument that a case passes to _printf.
@@ -148,8 +133,9 @@ TEST(Printf, Directives) {
     };
     for (const printf_case& c : cases) {
         std::string got = run(c);
-        EXPECT_EQ(got, c.expected) << "_printf(\"" << shown(c.format) << "\"): got \"" << shown(got)
-                                   << "\", expected \"" << shown(c.expected) << "\"";
+        EXPECT_EQ(got, c.expected)
+            << "_printf(\"" << escaped(c.format) << "\"): got \"" << escaped(got)
+            << "\", expected \"" << escaped(c.expected) << "\"";
     }
 }
 
@@ -229,8 +215,8 @@ TEST(PrintRaw, Runs) {
         {"print_char of 0xFF", captured([] { print_char('\xff'); }), "\xff"},
     };
     for (const raw_case& c : cases) {
-        EXPECT_EQ(c.output, c.expected) << c.name << ": got \"" << shown(c.output)
-                                        << "\", expected \"" << shown(c.expected) << "\"";
+        EXPECT_EQ(c.output, c.expected) << c.name << ": got \"" << escaped(c.output)
+                                        << "\", expected \"" << escaped(c.expected) << "\"";
     }
 }
 
