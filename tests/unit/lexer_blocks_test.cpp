@@ -9,13 +9,12 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include "escaped_text.h"
 
 #include <algorithm>
 #include <string>
 
-#include "lexer.h"
 #include "escaped_text.h"
+#include "lexer.h"
 
 namespace {
 

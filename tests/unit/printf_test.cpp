@@ -1,9 +1,10 @@
 #include "printf.h"
-#include "escaped_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "escaped_text.h"
 
 using namespace std::string_literals;
 
