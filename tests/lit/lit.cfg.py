@@ -40,6 +40,12 @@ config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
 
+# Runs a command and succeeds only if it ends with exactly the given status:
+# `not` would take any failure, 2 or 134 as well as 1.
+config.substitutions.append(("%expect-status",
+    "sh -c 'want=$0; \"$@\"; got=$?; [ $got -eq $want ] && exit 0; "
+    "echo \"exit status $got, expected $want\" >&2; exit 1'"))
+
 # Installing and building against the installed library (tests in install/).
 config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
 config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
