@@ -5,18 +5,11 @@
 #include <string>
 
 #include "escaped_text.h"
+#include "stderr_capture.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-// Everything that print_char wrote to standard error while the call ran.
-template <typename call>
-std::string captured(call run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
 
 // The type of the one argument that a case passes to _printf.
 enum argument_kind : uint32_t { ARG_NONE, ARG_U32, ARG_I32, ARG_I64, ARG_PTR, ARG_STR, ARG_INT };
@@ -30,7 +23,7 @@ struct printf_case {
 };
 
 std::string run(const printf_case& c) {
-    return captured([&] {
+    return stderr_of([&] {
         switch (c.kind) {
         case ARG_NONE: _printf(c.format); break;
         case ARG_U32: _printf(c.format, (uint32_t)c.value); break;
@@ -143,7 +136,7 @@ TEST(Printf, Directives) {
 // Arguments of different widths are taken in order, a 64-bit one between
 // 32-bit ones included.
 TEST(Printf, SeveralDirectives) {
-    std::string got = captured([] {
+    std::string got = stderr_of([] {
         _printf("%u|%l|%d|%x|%s|%c|%%|%p|%l|%3u", 1u, (int64_t)-2, (int32_t)-3, 0xbeefu, "str", 'z',
                 (void*)0x10, INT64_MAX, 5u);
     });
@@ -200,20 +193,20 @@ TEST(PrintRaw, Runs) {
         std::string expected;
     };
     const raw_case cases[] = {
-        {"print_string with NULs", captured([] { print_string("a\0b", 3); }), "a\0b"s},
-        {"print_string stops at length", captured([] { print_string("abcdef", 2); }), "ab"},
-        {"print_string of length 0", captured([] { print_string("abc", 0); }), ""},
-        {"print_string of length -1", captured([] { print_string("abc", -1); }), ""},
-        {"print_bytes", captured([&] { print_bytes(bytes, 5); }), "\0A\xff\n\x80"s},
-        {"print_bytes of length -5", captured([&] { print_bytes(bytes, -5); }), ""},
-        {"print_chars keeps the low 8 bits", captured([&] { print_chars(units, 6); }),
+        {"print_string with NULs", stderr_of([] { print_string("a\0b", 3); }), "a\0b"s},
+        {"print_string stops at length", stderr_of([] { print_string("abcdef", 2); }), "ab"},
+        {"print_string of length 0", stderr_of([] { print_string("abc", 0); }), ""},
+        {"print_string of length -1", stderr_of([] { print_string("abc", -1); }), ""},
+        {"print_bytes", stderr_of([&] { print_bytes(bytes, 5); }), "\0A\xff\n\x80"s},
+        {"print_bytes of length -5", stderr_of([&] { print_bytes(bytes, -5); }), ""},
+        {"print_chars keeps the low 8 bits", stderr_of([&] { print_chars(units, 6); }),
          "AB\0\xff\n\x80"s},
-        {"print_chars of length 0", captured([&] { print_chars(units, 0); }), ""},
-        {"print_cstring", captured([] { print_cstring("abc\n"); }), "abc\n"},
-        {"print_cstring stops at the NUL", captured([] { print_cstring("ab\0cd"); }), "ab"},
-        {"print_cstring of the empty string", captured([] { print_cstring(""); }), ""},
-        {"print_char of NUL", captured([] { print_char('\0'); }), "\0"s},
-        {"print_char of 0xFF", captured([] { print_char('\xff'); }), "\xff"},
+        {"print_chars of length 0", stderr_of([&] { print_chars(units, 0); }), ""},
+        {"print_cstring", stderr_of([] { print_cstring("abc\n"); }), "abc\n"},
+        {"print_cstring stops at the NUL", stderr_of([] { print_cstring("ab\0cd"); }), "ab"},
+        {"print_cstring of the empty string", stderr_of([] { print_cstring(""); }), ""},
+        {"print_char of NUL", stderr_of([] { print_char('\0'); }), "\0"s},
+        {"print_char of 0xFF", stderr_of([] { print_char('\xff'); }), "\xff"},
     };
     for (const raw_case& c : cases) {
         EXPECT_EQ(c.output, c.expected) << c.name << ": got \"" << escaped(c.output)
