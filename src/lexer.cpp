@@ -4,8 +4,14 @@
 
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The block paths are for x86-64, where SSE2 is always there and AVX2 is
+// looked for at start-up; 64-bit masks suit its registers. Everything else,
+// the 32-bit build included, lexes byte by byte.
+#if defined(__x86_64__)
+#define LEXER_BLOCKS 1
+#include <immintrin.h>
+#else
+#define LEXER_BLOCKS 0
 #endif
 
 struct keyword_desc {
@@ -73,7 +79,7 @@ static bool is_identifier_continue(uint8_t c) {
     return char_classes.bits[c] & (CLASS_IDENTIFIER_START | CLASS_DECIMAL_DIGIT);
 }
 
-#if defined(__SSE2__)
+#if LEXER_BLOCKS
 // The scanners below look at 16 bytes at a time while 16 remain before the
 // end, and byte by byte after that: no load reaches index size. Each mask has
 // a bit set for every byte of the block that is outside the class, so the
@@ -118,16 +124,21 @@ static uint32_t non_digit_mask(const uint8_t* p) {
 #endif
 
 // The scanners take and return positions in the buffer, up to end: the
-// first byte of the run that is not in the class, or end.
+// first byte of the run that is not in the class, or end. With wide set they
+// look at 16 bytes at a time where the block paths are compiled in; the
+// scalar path clears it and does all the work in the byte loops.
 
 // Past a first blank: the rest of a run of blanks, such as an indentation.
 // Out of line, so that the common token pays nothing for it.
+template <bool wide>
 __attribute__((noinline)) static const uint8_t* skip_whitespace(const uint8_t* p,
                                                                 const uint8_t* end) {
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        uint32_t rest = non_whitespace_mask(p);
-        if (rest) return p + __builtin_ctz(rest);
+#if LEXER_BLOCKS
+    if (wide) {
+        for (; end - p >= 16; p += 16) {
+            uint32_t rest = non_whitespace_mask(p);
+            if (rest) return p + __builtin_ctz(rest);
+        }
     }
 #endif
     while (p < end && is_whitespace(*p)) p++;
@@ -135,22 +146,28 @@ __attribute__((noinline)) static const uint8_t* skip_whitespace(const uint8_t* p
 }
 
 // Runs of 16 bytes or more, and runs in the last 16 bytes of the buffer.
+template <bool wide>
 static const uint8_t* skip_long_identifier(const uint8_t* p, const uint8_t* end) {
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        uint32_t rest = non_identifier_mask(p);
-        if (rest) return p + __builtin_ctz(rest);
+#if LEXER_BLOCKS
+    if (wide) {
+        for (; end - p >= 16; p += 16) {
+            uint32_t rest = non_identifier_mask(p);
+            if (rest) return p + __builtin_ctz(rest);
+        }
     }
 #endif
     while (p < end && is_identifier_continue(*p)) p++;
     return p;
 }
 
+template <bool wide>
 static const uint8_t* skip_long_digits(const uint8_t* p, const uint8_t* end) {
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        uint32_t rest = non_digit_mask(p);
-        if (rest) return p + __builtin_ctz(rest);
+#if LEXER_BLOCKS
+    if (wide) {
+        for (; end - p >= 16; p += 16) {
+            uint32_t rest = non_digit_mask(p);
+            if (rest) return p + __builtin_ctz(rest);
+        }
     }
 #endif
     while (p < end && is_decimal_digit(*p)) p++;
@@ -159,24 +176,26 @@ static const uint8_t* skip_long_digits(const uint8_t* p, const uint8_t* end) {
 
 // The rest of a name or of a digit run: one block decides every run shorter
 // than 16 bytes.
+template <bool wide>
 static const uint8_t* skip_identifier(const uint8_t* p, const uint8_t* end) {
-#if defined(__SSE2__)
-    if (end - p >= 16) {
+#if LEXER_BLOCKS
+    if (wide && end - p >= 16) {
         uint32_t rest = non_identifier_mask(p);
         if (rest) return p + __builtin_ctz(rest);
     }
 #endif
-    return skip_long_identifier(p, end);
+    return skip_long_identifier<wide>(p, end);
 }
 
+template <bool wide>
 static const uint8_t* skip_digits(const uint8_t* p, const uint8_t* end) {
-#if defined(__SSE2__)
-    if (end - p >= 16) {
+#if LEXER_BLOCKS
+    if (wide && end - p >= 16) {
         uint32_t rest = non_digit_mask(p);
         if (rest) return p + __builtin_ctz(rest);
     }
 #endif
-    return skip_long_digits(p, end);
+    return skip_long_digits<wide>(p, end);
 }
 
 constexpr int keyword_count = sizeof keywords / sizeof keywords[0];
@@ -251,17 +270,20 @@ static token_type find_keyword(const uint8_t* buf, int start, int end) {
     return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
 }
 
+
 // The two tokens that can be longer than one byte, from the first byte at
 // p to their end.
+template <bool wide>
 static token lex_identifier(lexer_state* state, const uint8_t* p, const uint8_t* end) {
     const uint8_t* buf = state->buf;
-    const uint8_t* token_end = skip_identifier(p + 1, end);
+    const uint8_t* token_end = skip_identifier<wide>(p + 1, end);
     state->offset = (int)(token_end - buf);
     return {find_keyword(buf, (int)(p - buf), (int)(token_end - buf)), p, token_end, 0};
 }
 
+template <bool wide>
 static token lex_constant(lexer_state* state, const uint8_t* p, const uint8_t* end) {
-    const uint8_t* token_end = skip_digits(p + 1, end);
+    const uint8_t* token_end = skip_digits<wide>(p + 1, end);
     state->offset = (int)(token_end - state->buf);
     // A digit run that runs into a name is no constant; the name is left for
     // the next call.
@@ -269,14 +291,15 @@ static token lex_constant(lexer_state* state, const uint8_t* p, const uint8_t* e
     return {touches_name ? TOKEN_INVALID : TOKEN_CONSTANT, p, token_end, 0};
 }
 
-token lexer_next_token(lexer_state* state) {
+template <bool wide>
+static token next_token(lexer_state* state) {
     const uint8_t* buf = state->buf;
     const uint8_t* end = buf + state->size;
     const uint8_t* p = buf + state->offset;
     // Most tokens follow no blank or a single one.
     if (p < end && is_whitespace(*p)) {
         p++;
-        if (p < end && is_whitespace(*p)) p = skip_whitespace(p, end);
+        if (p < end && is_whitespace(*p)) p = skip_whitespace<wide>(p, end);
     }
     if (p >= end) {
         state->offset = state->size;
@@ -284,8 +307,315 @@ token lexer_next_token(lexer_state* state) {
     }
 
     token_type type = char_classes.start_type[*p];
-    if (type == TOKEN_IDENTIFIER) return lex_identifier(state, p, end);
-    if (type == TOKEN_CONSTANT) return lex_constant(state, p, end);
+    if (type == TOKEN_IDENTIFIER) return lex_identifier<wide>(state, p, end);
+    if (type == TOKEN_CONSTANT) return lex_constant<wide>(state, p, end);
     state->offset = (int)(p + 1 - buf);
     return {type, p, p + 1, 0};
+}
+
+// The path in use, chosen on the first call (a test may choose first).
+// Chosen lazily rather than by a static constructor, which could run after
+// a test's own.
+constexpr uint32_t path_unchosen = 0xffffffffu;
+static uint32_t chosen_path = path_unchosen;
+
+static bool processor_has(lexer_path path) {
+    switch (path) {
+    case LEXER_PATH_SCALAR: return true;
+#if LEXER_BLOCKS
+    case LEXER_PATH_SSE2: return true;
+    case LEXER_PATH_AVX2:
+        // tzcnt and blsr come with BMI1, which every AVX2 processor so far
+        // has; the check costs nothing, once.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+#endif
+    default: return false;
+    }
+}
+
+static lexer_path active_path() {
+    if (chosen_path == path_unchosen) {
+        chosen_path = processor_has(LEXER_PATH_AVX2)   ? LEXER_PATH_AVX2
+                      : processor_has(LEXER_PATH_SSE2) ? LEXER_PATH_SSE2
+                                                       : LEXER_PATH_SCALAR;
+    }
+    return (lexer_path)chosen_path;
+}
+
+bool lexer_path_supported(lexer_path path) { return processor_has(path); }
+
+lexer_path lexer_active_path() { return active_path(); }
+
+bool lexer_force_path(lexer_path path) {
+    if (!processor_has(path)) return false;
+    chosen_path = path;
+    return true;
+}
+
+const char* lexer_path_name(lexer_path path) {
+    switch (path) {
+    case LEXER_PATH_SCALAR: return "scalar";
+    case LEXER_PATH_SSE2: return "sse2";
+    case LEXER_PATH_AVX2: return "avx2";
+    default: return "unknown";
+    }
+}
+
+// One token at a time gains nothing from 32-byte blocks: nearly every token
+// and blank run is decided by its first 16 bytes. The AVX2 path lexes single
+// tokens as the SSE2 path does.
+token lexer_next_token(lexer_state* state) {
+    if (active_path() == LEXER_PATH_SCALAR) return next_token<false>(state);
+    return next_token<LEXER_BLOCKS>(state);
+}
+
+static int next_tokens_scalar(lexer_state* state, token* tokens, int capacity) {
+    int n = 0;
+    while (n < capacity) {
+        token token = next_token<false>(state);
+        tokens[n++] = token;
+        if (token.type <= TOKEN_EOF) break;  // TOKEN_INVALID or TOKEN_EOF
+    }
+    return n;
+}
+
+#if LEXER_BLOCKS
+// The block paths classify 64 bytes at once into bit masks, bit i for the
+// byte at i, and take every token that lies wholly inside the block from
+// them: token starts and last bytes are walked together with a bit scan and
+// clearing the lowest bit, and one table look-up and one keyword check give
+// the type, without a branch on the kind of token. Every block starts where
+// the last one's whole tokens end, so no state crosses from block to block.
+constexpr int block_size = 64;
+// A name that starts in a block's last byte is compared with the keywords
+// by one 8-byte load.
+constexpr int block_reach = block_size + 8;
+
+struct block_masks {
+    uint64_t blank;  // the four blanks
+    uint64_t name;   // letters, digits and '_': the bytes of a name
+    uint64_t digit;
+    uint64_t valid;  // blanks, name bytes and the five punctuation bytes
+};
+
+static uint64_t mask_of(block in_class) { return (uint32_t)_mm_movemask_epi8(in_class); }
+
+static block_masks classify_sse2(const uint8_t* p) {
+    block_masks masks = {0, 0, 0, 0};
+    for (int i = 0; i < block_size; i += 16) {
+        block bytes = load_block(p + i);
+        block blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        block digit = in_range(bytes, '0', 10);
+        block name = _mm_or_si128(
+            _mm_or_si128(in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), digit),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        block punctuation = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(')'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        masks.blank |= mask_of(blank) << i;
+        masks.name |= mask_of(name) << i;
+        masks.digit |= mask_of(digit) << i;
+        masks.valid |= mask_of(_mm_or_si128(_mm_or_si128(blank, name), punctuation)) << i;
+    }
+    return masks;
+}
+
+#define LEXER_AVX2 __attribute__((target("avx2,bmi")))
+
+typedef __m256i wide_block;
+
+LEXER_AVX2 static wide_block wide_in_range(wide_block bytes, char low, int count) {
+    wide_block shifted = _mm256_add_epi8(bytes, _mm256_set1_epi8((char)(-128 - low)));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8((char)(-128 + count)), shifted);
+}
+
+LEXER_AVX2 static wide_block wide_equal(wide_block bytes, char c) {
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
+}
+
+LEXER_AVX2 static uint64_t wide_mask_of(wide_block in_class) {
+    return (uint32_t)_mm256_movemask_epi8(in_class);
+}
+
+LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
+    block_masks masks = {0, 0, 0, 0};
+    for (int i = 0; i < block_size; i += 32) {
+        wide_block bytes = _mm256_loadu_si256((const wide_block*)(p + i));
+        // A blank is the byte that its low four bits pick from this row:
+        // ' ' at 0, '\t', '\n' and '\r' at 9, 10 and 13, and in every other
+        // place a byte that no byte with those low bits equals. Bytes from
+        // 0x80 up pick 0, which they do not equal either.
+        const wide_block blanks = _mm256_setr_epi8(
+            ' ', 1, 1, 1, 1, 1, 1, 1, 1, '\t', '\n', 1, 1, '\r', 1, 1,  //
+            ' ', 1, 1, 1, 1, 1, 1, 1, 1, '\t', '\n', 1, 1, '\r', 1, 1);
+        wide_block blank = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blanks, bytes), bytes);
+        wide_block digit = wide_in_range(bytes, '0', 10);
+        wide_block name = _mm256_or_si256(
+            _mm256_or_si256(wide_in_range(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), 'a', 26),
+                            digit),
+            wide_equal(bytes, '_'));
+        wide_block punctuation = _mm256_or_si256(
+            _mm256_or_si256(wide_equal(bytes, '('), wide_equal(bytes, ')')),
+            _mm256_or_si256(_mm256_or_si256(wide_equal(bytes, '{'), wide_equal(bytes, '}')),
+                            wide_equal(bytes, ';')));
+        masks.blank |= wide_mask_of(blank) << i;
+        masks.name |= wide_mask_of(name) << i;
+        masks.digit |= wide_mask_of(digit) << i;
+        masks.valid |= wide_mask_of(_mm256_or_si256(_mm256_or_si256(blank, name), punctuation))
+                       << i;
+    }
+    return masks;
+}
+
+// The keywords as little-endian words, for a comparison of a name's first
+// eight bytes under the row's length.
+struct keyword_word {
+    uint64_t bytes;
+    uint64_t mask;
+    int length;
+    ::token_type token_type;
+};
+
+struct keyword_word_table {
+    keyword_word row[keyword_count];
+};
+
+static constexpr keyword_word_table make_keyword_words() {
+    keyword_word_table table = {};
+    for (int row = 0; row < keyword_count; row++) {
+        keyword_word& word = table.row[row];
+        for (int i = 0; i < keywords[row].length; i++) {
+            word.bytes |= (uint64_t)keywords[row].buf[i] << (8 * i);
+            word.mask |= (uint64_t)0xff << (8 * i);
+        }
+        word.length = keywords[row].length;
+        word.token_type = keywords[row].token_type;
+    }
+    return table;
+}
+
+static constexpr keyword_word_table keyword_words = make_keyword_words();
+
+// The type of the name of the given length at text, from its row as
+// find_keyword picks it; eight bytes from text must be readable.
+static token_type block_keyword(const uint8_t* text, int length) {
+    int slot = length <= max_keyword_length ? length : max_keyword_length + 1;
+    const keyword_word* keyword = &keyword_words.row[keyword_index.row[slot][text[0] & 7]];
+    uint64_t bytes;
+    memcpy(&bytes, text, 8);
+    bool equal = ((bytes & keyword->mask) == keyword->bytes) & (length == keyword->length);
+    uint32_t is_keyword = 0u - (uint32_t)equal;
+    return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
+}
+
+// The highest set bit of a non-zero mask, as a mask.
+static uint64_t highest_bit(uint64_t mask) { return (uint64_t)1 << (63 - __builtin_clzll(mask)); }
+
+// The tokens of a run of blocks, for the block path that classify gives.
+// Each block ends at the first token it cannot take whole: one that goes on
+// past its last byte, an invalid byte, or a digit run that runs into a name.
+// A block that starts with such a token leaves it to next_token.
+template <block_masks (*classify)(const uint8_t*)>
+__attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state* state,
+                                                                    token* tokens, int capacity) {
+    const uint8_t* buf = state->buf;
+    const int size = state->size;
+    int p = state->offset;  // where the next block starts: blanks, then a token
+    int n = 0;
+    // The last bytes go through this copy, so that no load reaches index
+    // size; the blanks after them end every run as the end of the input does.
+    alignas(32) uint8_t tail[block_reach];
+    while (capacity - n >= block_size) {
+        int left = size - p;
+        if (left <= 0) break;
+        const uint8_t* bytes = buf + p;
+        if (left < block_reach) {
+            memcpy(tail, bytes, left);
+            memset(tail + left, ' ', block_reach - left);
+            bytes = tail;
+        }
+        block_masks masks = classify(bytes);
+        uint64_t singles = ~(masks.blank | masks.name);  // punctuation and invalid bytes
+        uint64_t run_starts = masks.name & ~(masks.name << 1);
+        uint64_t starts = run_starts | singles;
+        uint64_t lasts = (masks.name & ~(masks.name >> 1)) | singles;
+
+        // The tokens the block cannot take, by their starts.
+        uint64_t stops = ~masks.valid;
+        if (masks.name >> 63) stops |= highest_bit(run_starts);
+        // The bytes right after the digits of each run that starts with a
+        // digit: the carry of the addition runs through those digits.
+        uint64_t digit_starts = run_starts & masks.digit;
+        uint64_t touching = (masks.digit + digit_starts) & ~masks.digit & masks.name;
+        if (touching) stops |= highest_bit(digit_starts & ((touching & (0 - touching)) - 1));
+
+        uint64_t before_stop = (stops & (0 - stops)) - 1;  // every bit when nothing stops
+        starts &= before_stop;
+        lasts &= before_stop;
+        int taken = stops ? __builtin_ctzll(stops) : block_size;
+        if (taken == 0) {
+            state->offset = p;
+            token token = next_token<true>(state);
+            tokens[n++] = token;
+            if (token.type <= TOKEN_EOF) return n;
+            p = state->offset;
+            continue;
+        }
+        const uint8_t* origin = buf + p;
+        token* out = tokens + n;
+        int count = __builtin_popcountll(starts);
+        for (int i = 0; i < count; i++) {
+            int start = __builtin_ctzll(starts);
+            int end = __builtin_ctzll(lasts) + 1;
+            starts &= starts - 1;
+            lasts &= lasts - 1;
+            token_type type = char_classes.start_type[bytes[start]];
+            token_type word = block_keyword(bytes + start, end - start);
+            out[i] = {type == TOKEN_IDENTIFIER ? word : type, origin + start, origin + end, 0};
+        }
+        n += count;
+        p += taken;
+    }
+    if (n > 0) {
+        state->offset = (int)(tokens[n - 1].end - buf);
+        return n;
+    }
+    // Too little room for a block, or at the end: one token at a time.
+    state->offset = p < size ? p : size;
+    while (n < capacity) {
+        token token = next_token<true>(state);
+        tokens[n++] = token;
+        if (token.type <= TOKEN_EOF) break;
+    }
+    return n;
+}
+
+// flatten: the classifier is inlined into the walk, with this path's
+// instructions.
+__attribute__((flatten)) static int next_tokens_sse2(lexer_state* state, token* tokens,
+                                                     int capacity) {
+    return next_tokens_blocks<classify_sse2>(state, tokens, capacity);
+}
+
+LEXER_AVX2 __attribute__((flatten)) static int next_tokens_avx2(lexer_state* state, token* tokens,
+                                                                int capacity) {
+    return next_tokens_blocks<classify_avx2>(state, tokens, capacity);
+}
+#endif
+
+int lexer_next_tokens(lexer_state* state, token* tokens, int capacity) {
+    switch (active_path()) {
+#if LEXER_BLOCKS
+    case LEXER_PATH_AVX2: return next_tokens_avx2(state, tokens, capacity);
+    case LEXER_PATH_SSE2: return next_tokens_sse2(state, tokens, capacity);
+#endif
+    default: return next_tokens_scalar(state, tokens, capacity);
+    }
 }

@@ -11,12 +11,13 @@
 
 // The listing is built in one buffer and written a block at a time: one
 // write(2) per block instead of a stdio call per token. Each name is copied
-// as a fixed 32-byte chunk from a padded copy, so the buffer keeps that much
-// room beyond its block.
+// as a fixed 32-byte chunk from a padded copy; the tokens come from the lexer
+// a run at a time, so the buffer keeps room for a whole run beyond its block.
 constexpr int name_chunk = 32;
 constexpr int out_block = 1 << 17;
+constexpr int token_run = 512;
 
-static char out_buffer[out_block + name_chunk];
+static char out_buffer[out_block + token_run * name_chunk];
 static int out_length;
 
 // A name and its line end, padded to a whole chunk.
@@ -82,14 +83,17 @@ int main(int argc, char** argv) {
 
     make_name_lines();
     lexer_state lexer_state = {buf, 0, size};
+    static token tokens[token_run];
     for (;;) {
-        token token = lexer_next_token(&lexer_state);
-        put_name(token.type);
-        if (token.type == TOKEN_INVALID) {
+        // A run ends with the first TOKEN_INVALID or TOKEN_EOF, if any.
+        int count = lexer_next_tokens(&lexer_state, tokens, token_run);
+        for (int i = 0; i < count; i++) put_name(tokens[i].type);
+        token_type last = tokens[count - 1].type;
+        if (last == TOKEN_INVALID) {
             write_out();
             return 1;
         }
-        if (token.type == TOKEN_EOF) return write_out() ? 0 : 1;
+        if (last == TOKEN_EOF) return write_out() ? 0 : 1;
         if (out_length >= out_block && !write_out()) return 1;
     }
 }
