@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "ast_print.h"
 #include "corpus.h"
 #include "lexer.h"
@@ -15,6 +17,9 @@
 #include "string_unparse.h"
 
 constexpr size_t mib = 1 << 20;
+
+// The path the lexer chose for itself, restored after each forced one.
+static lexer_path best_path = lexer_active_path();
 
 // Each corpus is generated once, on first use, and kept for the run.
 static const uint8_t* corpus(corpus_kind kind, size_t size) {
@@ -52,6 +57,44 @@ BENCHMARK(lexer_alone)
     ->ArgNames({"corpus", "MiB"})
     ->ArgsProduct({{CORPUS_REALISTIC, CORPUS_WORDS, CORPUS_PUNCTUATION, CORPUS_STATEMENTS}, {1}})
     ->ArgsProduct({{CORPUS_REALISTIC, CORPUS_WORDS, CORPUS_PUNCTUATION}, {64}});
+
+// The lexer a run of tokens at a time, as minicc lists them, on each path
+// that this processor has.
+static void lexer_runs(benchmark::State& state) {
+    corpus_kind kind = (corpus_kind)state.range(0);
+    size_t size = (size_t)state.range(1) * mib;
+    lexer_path path = (lexer_path)state.range(2);
+    if (!lexer_force_path(path)) {
+        state.SkipWithError("path not supported here");
+        return;
+    }
+    const uint8_t* buf = corpus(kind, size);
+    static token tokens[512];
+    int64_t count = 0;
+    for (auto _ : state) {
+        lexer_state lexer = {buf, 0, (int)size};
+        count = 0;
+        for (;;) {
+            int n = lexer_next_tokens(&lexer, tokens, 512);
+            benchmark::DoNotOptimize(tokens);
+            count += n;
+            if (tokens[n - 1].type <= TOKEN_EOF) break;
+        }
+    }
+    lexer_force_path(best_path);
+    state.SetLabel(std::string(corpus_kind_name(kind)) + " " + lexer_path_name(path));
+    state.SetBytesProcessed(state.iterations() * (int64_t)size);
+    state.counters["tokens/s"] =
+        benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(lexer_runs)
+    ->ArgNames({"corpus", "MiB", "path"})
+    ->ArgsProduct({{CORPUS_REALISTIC, CORPUS_WORDS, CORPUS_PUNCTUATION, CORPUS_STATEMENTS},
+                   {1},
+                   {LEXER_PATH_SCALAR, LEXER_PATH_SSE2, LEXER_PATH_AVX2}})
+    ->ArgsProduct({{CORPUS_REALISTIC, CORPUS_WORDS, CORPUS_PUNCTUATION},
+                   {64},
+                   {LEXER_PATH_SCALAR, LEXER_PATH_SSE2, LEXER_PATH_AVX2}});
 
 // The parser and its lexer together, the arena taken back after every
 // statement as minicc-parse does; compare with lexer_alone on "statements".

@@ -270,7 +270,6 @@ static token_type find_keyword(const uint8_t* buf, int start, int end) {
     return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
 }
 
-
 // The two tokens that can be longer than one byte, from the first byte at
 // p to their end.
 template <bool wide>
@@ -413,12 +412,12 @@ static block_masks classify_sse2(const uint8_t* p) {
         block name = _mm_or_si128(
             _mm_or_si128(in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), digit),
             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
-        block punctuation = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(')'))),
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        block punctuation =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(')'))),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}'))),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
         masks.blank |= mask_of(blank) << i;
         masks.name |= mask_of(name) << i;
         masks.digit |= mask_of(digit) << i;
@@ -449,12 +448,13 @@ LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
     for (int i = 0; i < block_size; i += 32) {
         wide_block bytes = _mm256_loadu_si256((const wide_block*)(p + i));
         // A blank is the byte that its low four bits pick from this row:
-        // ' ' at 0, '\t', '\n' and '\r' at 9, 10 and 13, and in every other
-        // place a byte that no byte with those low bits equals. Bytes from
-        // 0x80 up pick 0, which they do not equal either.
-        const wide_block blanks = _mm256_setr_epi8(
-            ' ', 1, 1, 1, 1, 1, 1, 1, 1, '\t', '\n', 1, 1, '\r', 1, 1,  //
-            ' ', 1, 1, 1, 1, 1, 1, 1, 1, '\t', '\n', 1, 1, '\r', 1, 1);
+        // ' ' at 0, '\t', '\n' and '\r' at 9, 10 and 13, and 0xff in every
+        // other place, which only a byte from 0x80 up could equal, and those
+        // pick 0.
+        const char x = (char)0xff;
+        const wide_block blanks =
+            _mm256_setr_epi8(' ', x, x, x, x, x, x, x, x, '\t', '\n', x, x, '\r', x, x,  //
+                             ' ', x, x, x, x, x, x, x, x, '\t', '\n', x, x, '\r', x, x);
         wide_block blank = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blanks, bytes), bytes);
         wide_block digit = wide_in_range(bytes, '0', 10);
         wide_block name = _mm256_or_si256(
@@ -474,45 +474,62 @@ LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
     return masks;
 }
 
-// The keywords as little-endian words, for a comparison of a name's first
-// eight bytes under the row's length.
+// The keywords as little-endian words, each in the row that its first byte
+// plus its length picks out of eight (no two keywords share one); the other
+// rows hold 0, which no token's bytes equal.
 struct keyword_word {
     uint64_t bytes;
-    uint64_t mask;
-    int length;
     ::token_type token_type;
 };
 
 struct keyword_word_table {
-    keyword_word row[keyword_count];
+    keyword_word row[8];
+    // Every byte of a token of each length up to 8, within 8 bytes.
+    uint64_t length_mask[block_size + 1];
 };
+
+static constexpr int keyword_word_row(uint8_t first, int length) { return (first + length) & 7; }
 
 static constexpr keyword_word_table make_keyword_words() {
     keyword_word_table table = {};
-    for (int row = 0; row < keyword_count; row++) {
-        keyword_word& word = table.row[row];
-        for (int i = 0; i < keywords[row].length; i++) {
-            word.bytes |= (uint64_t)keywords[row].buf[i] << (8 * i);
-            word.mask |= (uint64_t)0xff << (8 * i);
-        }
-        word.length = keywords[row].length;
-        word.token_type = keywords[row].token_type;
+    for (const keyword_desc& keyword : keywords) {
+        keyword_word& word = table.row[keyword_word_row(keyword.buf[0], keyword.length)];
+        for (int i = 0; i < keyword.length; i++) word.bytes |= (uint64_t)keyword.buf[i] << (8 * i);
+        word.token_type = keyword.token_type;
+    }
+    for (int length = 0; length <= block_size; length++) {
+        table.length_mask[length] = length >= 8 ? ~(uint64_t)0 : ((uint64_t)1 << (8 * length)) - 1;
     }
     return table;
 }
 
 static constexpr keyword_word_table keyword_words = make_keyword_words();
 
-// The type of the name of the given length at text, from its row as
-// find_keyword picks it; eight bytes from text must be readable.
-static token_type block_keyword(const uint8_t* text, int length) {
-    int slot = length <= max_keyword_length ? length : max_keyword_length + 1;
-    const keyword_word* keyword = &keyword_words.row[keyword_index.row[slot][text[0] & 7]];
+static constexpr bool keyword_words_distinct() {
+    for (const keyword_desc& keyword : keywords) {
+        if (keyword_words.row[keyword_word_row(keyword.buf[0], keyword.length)].token_type !=
+            keyword.token_type) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(keyword_words_distinct(), "each keyword has a word row of its own");
+
+// The type of the token of the given length at text, which start_type gives
+// by its first byte, or a keyword's type where a name spells one. The
+// token's bytes, cut to its length, equal a keyword's word only when they
+// are that keyword: a shorter token lacks one of its letters, a longer one
+// has a byte where the word has 0. Eight bytes from text must be readable.
+static token_type block_token_type(const uint8_t* text, int length) {
+    token_type type = char_classes.start_type[text[0]];
+    const keyword_word* keyword = &keyword_words.row[keyword_word_row(text[0], length)];
     uint64_t bytes;
     memcpy(&bytes, text, 8);
-    bool equal = ((bytes & keyword->mask) == keyword->bytes) & (length == keyword->length);
+    bool equal = (bytes & keyword_words.length_mask[length]) == keyword->bytes;
+    // A select rather than a branch, as in find_keyword.
     uint32_t is_keyword = 0u - (uint32_t)equal;
-    return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
+    return (token_type)(type ^ ((type ^ keyword->token_type) & is_keyword));
 }
 
 // The highest set bit of a non-zero mask, as a mask.
@@ -570,17 +587,15 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
         }
         const uint8_t* origin = buf + p;
         token* out = tokens + n;
-        int count = __builtin_popcountll(starts);
-        for (int i = 0; i < count; i++) {
+        while (starts) {
             int start = __builtin_ctzll(starts);
             int end = __builtin_ctzll(lasts) + 1;
             starts &= starts - 1;
             lasts &= lasts - 1;
-            token_type type = char_classes.start_type[bytes[start]];
-            token_type word = block_keyword(bytes + start, end - start);
-            out[i] = {type == TOKEN_IDENTIFIER ? word : type, origin + start, origin + end, 0};
+            *out++ = {block_token_type(bytes + start, end - start), origin + start, origin + end,
+                      0};
         }
-        n += count;
+        n = (int)(out - tokens);
         p += taken;
     }
     if (n > 0) {
