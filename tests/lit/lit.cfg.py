@@ -20,6 +20,25 @@ for name in ["ASAN_OPTIONS", "UBSAN_OPTIONS", "HOME", "TMPDIR"]:
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root, "Inputs")))
 config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir, "examples")))
 
+# --param lexer_path=NAME: the commands are the copies in tests/forced/, which
+# force the lexer's path from MINICC_LEXER_PATH (set by the test command). The
+# installation tests build their own programs and are left to the plain run.
+lexer_path = lit_config.params.get("lexer_path")
+if lexer_path:
+    config.test_exec_root = os.path.join(config.minicc_bin_dir, "tests", "lit-" + lexer_path)
+    config.excludes.append("install")
+    config.environment["MINICC_LEXER_PATH"] = lexer_path
+    config.environment["PATH"] = os.pathsep.join(
+        [os.path.join(config.minicc_bin_dir, "tests", "forced"), config.environment["PATH"]])
+    # A path this processor lacks: every command would exit 77, so the whole
+    # run is skipped (the test command reads the message) instead of failing.
+    import subprocess
+    probe = subprocess.run([os.path.join(config.minicc_bin_dir, "tests", "forced", "minicc"),
+                            "--lex", os.devnull], env=config.environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if probe.returncode == 77:
+        lit_config.fatal("skipped: " + probe.stderr.strip())
+
 # Some results of the host differ with the pointer width (the end position of
 # a directory, for one), so a test can say which target it expects.
 if config.minicc_pointer_size == "4":

@@ -1,8 +1,10 @@
 // The lexer scans runs of blanks, names and digits 16 bytes at a time where
-// 16 remain, and byte by byte near the end of the buffer. These tests hold it
-// to a plain byte-at-a-time lexer written from the rules of the language, on
-// inputs placed so that their last byte is the last one before an
-// inaccessible page: a read at index size ends the test with a fault.
+// 16 remain, and byte by byte near the end of the buffer; a run of tokens
+// comes from 64-byte blocks, the last of them copied. These tests hold both
+// entries to a plain byte-at-a-time lexer written from the rules of the
+// language, on inputs placed so that their last byte is the last one before
+// an inaccessible page: a read at index size ends the test with a fault. The
+// test command runs them once on each lexer path.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -107,6 +109,33 @@ void expect_same_tokens(const guarded_buffer& guarded, const std::string& text) 
     token again = lexer_next_token(&state);
     EXPECT_EQ(again.type, TOKEN_EOF) << escaped(text);
     EXPECT_EQ(again.start, buf + text.size()) << escaped(text);
+
+    // The same tokens in runs: a run ends early only after TOKEN_INVALID or
+    // TOKEN_EOF, and leaves the cursor where as many single calls do.
+    for (int capacity : {1, 63, 64, 512}) {
+        static token tokens[512];
+        lexer_state runs = {buf, 0, (int)text.size()};
+        int offset = 0;
+        for (int n = 0;;) {
+            int count = lexer_next_tokens(&runs, tokens, capacity);
+            ASSERT_GE(count, 1);
+            ASSERT_LE(count, capacity);
+            plain_token want = {};
+            for (int i = 0; i < count; i++, n++) {
+                want = plain_next(text, &offset);
+                ASSERT_EQ(tokens[i].type, want.type) << "token " << n << " in runs of " << capacity
+                                                     << " of \"" << escaped(text) << "\"";
+                ASSERT_EQ(tokens[i].start - buf, want.start) << "token " << n << " of " << capacity;
+                ASSERT_EQ(tokens[i].end - buf, want.end) << "token " << n << " of " << capacity;
+                ASSERT_EQ(tokens[i].value, 0);
+                if (i + 1 < count) {
+                    ASSERT_GT(tokens[i].type, TOKEN_EOF) << "the run goes on";
+                }
+            }
+            ASSERT_EQ(runs.offset, offset) << "after token " << n << " in runs of " << capacity;
+            if (want.type == TOKEN_EOF) break;
+        }
+    }
 }
 
 class LexerBlocks : public testing::Test {
@@ -189,6 +218,46 @@ TEST_F(LexerBlocks, SizeBoundsTheScanNotTheBytes) {
         SCOPED_TRACE(size);
         expect_same_tokens(guarded, std::string(text, size));
     }
+}
+
+// Runs longer than a block, and tokens across the boundaries of the blocks
+// that a run is cut into.
+TEST_F(LexerBlocks, TokensAcrossBlocks) {
+    const char* const units[] = {"abc ", "if(", "1234567;", "return 0;\n", "\t\t", "x9 ", "else{"};
+    for (const char* unit : units) {
+        std::string text;
+        for (int length = 0; text.size() < 3000; length++) {
+            text += unit;
+            if (length % 7 == 0) text += std::string(length % 70, 'q');
+        }
+        for (size_t cut = 1; cut < text.size(); cut += 13) {
+            SCOPED_TRACE(testing::Message() << "unit \"" << escaped(unit) << "\" cut " << cut);
+            expect_same_tokens(guarded, text.substr(0, cut));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Which path runs is chosen once and can be forced for a test, to a path this
+// build and this processor have and to no other.
+TEST(LexerPaths, ForcingTakesOnlySupportedPaths) {
+    lexer_path chosen = lexer_active_path();
+    EXPECT_TRUE(lexer_path_supported(chosen));
+    EXPECT_TRUE(lexer_path_supported(LEXER_PATH_SCALAR));
+    for (lexer_path path : {LEXER_PATH_SCALAR, LEXER_PATH_SSE2, LEXER_PATH_AVX2, (lexer_path)7}) {
+        SCOPED_TRACE(lexer_path_name(path));
+        bool supported = lexer_path_supported(path);
+        EXPECT_EQ(lexer_force_path(path), supported);
+        EXPECT_EQ(lexer_active_path(), supported ? path : chosen);
+        ASSERT_TRUE(lexer_force_path(chosen));
+    }
+#if !defined(__x86_64__)
+    EXPECT_FALSE(lexer_path_supported(LEXER_PATH_SSE2));
+    EXPECT_FALSE(lexer_path_supported(LEXER_PATH_AVX2));
+#endif
+    EXPECT_STREQ(lexer_path_name(LEXER_PATH_SCALAR), "scalar");
+    EXPECT_STREQ(lexer_path_name(LEXER_PATH_SSE2), "sse2");
+    EXPECT_STREQ(lexer_path_name(LEXER_PATH_AVX2), "avx2");
 }
 
 }  // namespace
