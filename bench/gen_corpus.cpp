@@ -1,6 +1,6 @@
 // gen_corpus DIR: writes the benchmark corpora into DIR, NAME-64m.c and
 // NAME-1m.c for the realistic, words and punctuation kinds, and the
-// statements kind at 1 MiB for the parser.
+// statements kind at 1 MiB and 16 MiB for the parser.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -31,7 +31,12 @@ int main(int argc, char** argv) {
     const size_t mib = 1 << 20;
     for (uint32_t kind = 0; kind < CORPUS_KIND_COUNT; kind++) {
         if (!write_corpus(argv[1], (corpus_kind)kind, "1m", mib)) return 1;
-        if (kind == CORPUS_STATEMENTS) continue;
+        if (kind == CORPUS_STATEMENTS) {
+            // minicc-parse's tree is about 17 times its input: 16 MiB give
+            // a run long enough to time.
+            if (!write_corpus(argv[1], (corpus_kind)kind, "16m", 16 * mib)) return 1;
+            continue;
+        }
         if (!write_corpus(argv[1], (corpus_kind)kind, "64m", 64 * mib)) return 1;
     }
     return 0;

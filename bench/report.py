@@ -13,6 +13,8 @@ KINDS = ["realistic", "words", "punctuation"]
 SIZES = ["64m", "1m"]
 TARGETS = [("null", "/dev/null"), ("file", "a file")]
 LIMIT = "cat-output"
+# minicc --lex over the limit, at most, by corpus.
+LIMIT_GOAL = {"realistic": 3, "words": 5, "punctuation": 5}
 
 
 def load_hyperfine(path):
@@ -73,16 +75,64 @@ def main():
                 if size == "64m":
                     flex = runs["flex"]["median"]
                     re2c = runs["re2c"]["median"]
-                    goals.append((f"{name} > {target_text}: minicc / limit <= 4",
-                                  f"{minicc / limit:.2f}", minicc / limit <= 4))
-                    goals.append((f"{name} > {target_text}: flex / minicc >= 3, re2c / minicc >= 3",
+                    most = LIMIT_GOAL[kind]
+                    goals.append((f"{name} > {target_text}: minicc / limit <= {most}",
+                                  f"{minicc / limit:.2f}", minicc / limit <= most))
+                    goals.append((f"{name} > {target_text}: flex / minicc >= 5, re2c / minicc >= 4",
                                   f"{flex / minicc:.2f}, {re2c / minicc:.2f}",
-                                  flex / minicc >= 3 and re2c / minicc >= 3))
+                                  flex / minicc >= 5 and re2c / minicc >= 4))
             rss = memory.get((name, "minicc"))
             if size == "64m" and rss and footprint_kib:
                 over = rss - footprint_kib - input_bytes / 1024
                 goals.append((f"{name}: peak memory - input - footprint <= 1 MiB",
                               f"{over / 1024:.2f} MiB", over <= 1024))
+
+    # minicc-parse on the statements corpus, its limit cat of its own tree.
+    name = "statements-16m"
+    input_bytes = os.path.getsize(os.path.join(corpus, name + ".c"))
+    tree_bytes = os.path.getsize(os.path.join(corpus, name + ".tree"))
+    for target, target_text in TARGETS:
+        path = os.path.join(results, f"hyperfine-parse-16m-{target}.json")
+        if not os.path.exists(path):
+            continue
+        runs = load_hyperfine(path)
+        parse = runs["minicc-parse"]["median"]
+        limit = runs[LIMIT]["median"]
+        out.append(f"\n## minicc-parse, {name}.c ({input_bytes / 2**20:.0f} MiB, a tree of "
+                   f"{tree_bytes / 1e6:.0f} MB on standard error), to {target_text}\n")
+        out.append("| contender | median ms | x minicc-parse | x limit | input MB/s | "
+                   "output MB/s | peak MiB |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|")
+        for command, run in runs.items():
+            median = run["median"]
+            rss = memory.get((name, command))
+            rss_text = f"{rss / 1024:.1f}" if rss else "-"
+            out.append(f"| {command} | {median * 1e3:.1f} | {median / parse:.2f} | "
+                       f"{median / limit:.2f} | {input_bytes / median / 1e6:.0f} | "
+                       f"{tree_bytes / median / 1e6:.0f} | {rss_text} |")
+        goals.append((f"minicc-parse {name} > {target_text}: minicc-parse / limit <= 6",
+                      f"{parse / limit:.2f}", parse / limit <= 6))
+
+    # Two cores and the 32-bit build: reported, no goal.
+    for kind in KINDS:
+        name = f"{kind}-64m"
+        path = os.path.join(results, f"hyperfine-{name}-2cores.json")
+        if not os.path.exists(path):
+            continue
+        runs = load_hyperfine(path)
+        minicc = runs["minicc"]["median"]
+        limit = runs[LIMIT]["median"]
+        input_bytes = os.path.getsize(os.path.join(corpus, name + ".c"))
+        out.append(f"\n## {name}.c on two cores (`taskset -c 0,1`), standard output to "
+                   "/dev/null, with the 32-bit build (reported, no goal)\n")
+        out.append("| contender | median ms | x minicc | x limit | MB/s |")
+        out.append("|---|---:|---:|---:|---:|")
+        for command, run in runs.items():
+            median = run["median"]
+            out.append(f"| {command} | {median * 1e3:.1f} | {median / minicc:.2f} | "
+                       f"{median / limit:.2f} | {input_bytes / median / 1e6:.0f} |")
+        chart.setdefault(("64m", "2cores"), []).append(
+            (kind, {c: r["median"] / limit for c, r in runs.items()}))
 
     micro_path = os.path.join(results, "micro.json")
     if os.path.exists(micro_path):
@@ -102,11 +152,20 @@ def main():
             label = b.get("label", "")
             out.append(f"| {run_name} {label} | {b['real_time']:.1f} {b['time_unit']} | "
                        f"{', '.join(rates)} |")
+        # The lexer alone: in runs on the best path this processor has (the
+        # driver's way), and one token a call (the parser's).
+        for path in ("2", "1", "0"):
+            lexer = medians.get(f"lexer_runs/corpus:0/MiB:64/path:{path}")
+            if lexer and "bytes_per_second" in lexer:
+                rate = lexer["bytes_per_second"] / 1e9
+                goals.append((f"lexer alone in runs ({lexer.get('label', '')}), 64 MiB: "
+                              ">= 1.5 GB/s", f"{rate:.2f} GB/s", rate >= 1.5))
+                break
         lexer = medians.get("lexer_alone/corpus:0/MiB:64")
         if lexer:
             rate = lexer["bytes_per_second"] / 1e9
-            goals.append(("lexer alone, realistic 64 MiB: >= 1 GB/s", f"{rate:.2f} GB/s",
-                          rate >= 1))
+            goals.append(("lexer alone one token a call, realistic 64 MiB: >= 1.5 GB/s",
+                          f"{rate:.2f} GB/s", rate >= 1.5))
         lexer = medians.get("lexer_alone/corpus:3/MiB:1")
         parser = medians.get("parser_and_lexer")
         if lexer and parser:
@@ -163,9 +222,11 @@ def main():
         for size, target, contenders in (("64m", "null", ["minicc", "flex", "re2c", "cat-input"]),
                                          ("64m", "file", ["minicc", "flex", "re2c", "cat-input"]),
                                          ("1m", "null",
-                                          ["minicc", "flex", "re2c", "clang", "cat-input"])):
+                                          ["minicc", "flex", "re2c", "clang", "cat-input"]),
+                                         ("64m", "2cores", ["minicc", "minicc-m32", "flex",
+                                                            "re2c"])):
             f.write("corpus " + " ".join(contenders) + "\n")
-            for kind, ratios in chart[(size, target)]:
+            for kind, ratios in chart.get((size, target), []):
                 f.write(kind + " " + " ".join(f"{ratios[c]:.4f}" for c in contenders) + "\n")
             f.write("\n\n")
 

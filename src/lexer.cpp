@@ -461,10 +461,13 @@ LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
             _mm256_or_si256(wide_in_range(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), 'a', 26),
                             digit),
             wide_equal(bytes, '_'));
+        // The punctuation the same way: '(', ')', ';' and '}' at 8, 9, 11
+        // and 13; '{' shares 11 with ';' and is compared apart.
+        const wide_block marks =
+            _mm256_setr_epi8(x, x, x, x, x, x, x, x, '(', ')', x, ';', x, '}', x, x,  //
+                             x, x, x, x, x, x, x, x, '(', ')', x, ';', x, '}', x, x);
         wide_block punctuation = _mm256_or_si256(
-            _mm256_or_si256(wide_equal(bytes, '('), wide_equal(bytes, ')')),
-            _mm256_or_si256(_mm256_or_si256(wide_equal(bytes, '{'), wide_equal(bytes, '}')),
-                            wide_equal(bytes, ';')));
+            _mm256_cmpeq_epi8(_mm256_shuffle_epi8(marks, bytes), bytes), wide_equal(bytes, '{'));
         masks.blank |= wide_mask_of(blank) << i;
         masks.name |= wide_mask_of(name) << i;
         masks.digit |= wide_mask_of(digit) << i;
@@ -564,19 +567,25 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
         uint64_t starts = run_starts | singles;
         uint64_t lasts = (masks.name & ~(masks.name >> 1)) | singles;
 
-        // The tokens the block cannot take, by their starts.
-        uint64_t stops = ~masks.valid;
-        if (masks.name >> 63) stops |= highest_bit(run_starts);
+        // The tokens the block cannot take, by their starts. The last byte
+        // always stops the block, so that there is always a stop: the block
+        // then takes 63 bytes where it could take 64, but decides without a
+        // branch. A name in the last byte may go on: its run stops the
+        // block, selected without a branch as well, since half of all
+        // blocks end inside a name.
+        uint64_t stops = ~masks.valid | (uint64_t)1 << 63;
+        uint64_t last_run = highest_bit(run_starts | 1);
+        stops |= last_run & (0 - (masks.name >> 63));
         // The bytes right after the digits of each run that starts with a
         // digit: the carry of the addition runs through those digits.
         uint64_t digit_starts = run_starts & masks.digit;
         uint64_t touching = (masks.digit + digit_starts) & ~masks.digit & masks.name;
         if (touching) stops |= highest_bit(digit_starts & ((touching & (0 - touching)) - 1));
 
-        uint64_t before_stop = (stops & (0 - stops)) - 1;  // every bit when nothing stops
+        uint64_t before_stop = (stops & (0 - stops)) - 1;
         starts &= before_stop;
         lasts &= before_stop;
-        int taken = stops ? __builtin_ctzll(stops) : block_size;
+        int taken = __builtin_ctzll(stops);
         if (taken == 0) {
             state->offset = p;
             token token = next_token<true>(state);

@@ -61,15 +61,20 @@ static bool write_out() {
     return true;
 }
 
-static void put_name(token_type type) {
-    // token_type_str ends the run on a type that has no name, as it would
-    // if it were called here.
-    if (type >= token_type_count) {
-        token_type_str(type);
-        return;
+// The names of a run of tokens. The position is kept in a local, not in
+// out_length: a store into the buffer could be a store into any global, so
+// the compiler would have to write it back and load it again for each name.
+static void put_names(const token* tokens, int count) {
+    char* out = out_buffer + out_length;
+    for (int i = 0; i < count; i++) {
+        token_type type = tokens[i].type;
+        // token_type_str ends the run on a type that has no name, as it
+        // would if it were called here.
+        if (type >= token_type_count) token_type_str(type);
+        memcpy(out, name_lines[type].text, name_chunk);
+        out += name_lines[type].length;
     }
-    memcpy(out_buffer + out_length, name_lines[type].text, name_chunk);
-    out_length += name_lines[type].length;
+    out_length = (int)(out - out_buffer);
 }
 
 int main(int argc, char** argv) {
@@ -87,7 +92,7 @@ int main(int argc, char** argv) {
     for (;;) {
         // A run ends with the first TOKEN_INVALID or TOKEN_EOF, if any.
         int count = lexer_next_tokens(&lexer_state, tokens, token_run);
-        for (int i = 0; i < count; i++) put_name(tokens[i].type);
+        put_names(tokens, count);
         token_type last = tokens[count - 1].type;
         if (last == TOKEN_INVALID) {
             write_out();

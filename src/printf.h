@@ -7,8 +7,11 @@
 
 // The output hook, defined here so that every module that writes carries the
 // same one. The hosted build writes to standard error; the result of the
-// write is not consulted.
-inline void print_char(char c) { (void)fputc(c, stderr); }
+// write is not consulted. The unlocked put is a store into the stream's
+// buffer, inlined, where fputc is a call that takes the stream's lock for
+// each character; there is one thread. A command that writes much gives
+// standard error a large buffer (minicc-parse does).
+inline void print_char(char c) { (void)putc_unlocked(c, stderr); }
 
 // The first length characters, NULs included; nothing for length <= 0.
 void print_string(const char* s, int length);
