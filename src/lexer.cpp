@@ -260,7 +260,9 @@ static constexpr bool keyword_slots_distinct() {
 }
 static_assert(keyword_slots_distinct(), "each keyword has a slot of its own");
 
-static token_type find_keyword(const uint8_t* buf, int start, int end) {
+// Inlined into both paths: a call would cost as much as the check.
+__attribute__((always_inline)) static inline token_type find_keyword(const uint8_t* buf, int start,
+                                                                     int end) {
     int length = end - start;
     int slot = length <= max_keyword_length ? length : max_keyword_length + 1;
     const keyword_desc* keyword = &keywords[keyword_index.row[slot][buf[start] & 7]];
@@ -364,15 +366,35 @@ const char* lexer_path_name(lexer_path path) {
 // One token at a time gains nothing from 32-byte blocks: nearly every token
 // and blank run is decided by its first 16 bytes. The AVX2 path lexes single
 // tokens as the SSE2 path does.
+//
+// The scalar path is kept out of line, so that the path of the processor is
+// small enough to be inlined into the callers' loops.
+__attribute__((noinline)) static token next_token_scalar(lexer_state* state) {
+    return next_token<false>(state);
+}
+
+// The first call, before the path is chosen, and every call on the scalar
+// path.
+__attribute__((noinline)) static token next_token_unwide(lexer_state* state) {
+    if (active_path() == LEXER_PATH_SCALAR) return next_token_scalar(state);
+    return next_token<LEXER_BLOCKS>(state);
+}
+
 token lexer_next_token(lexer_state* state) {
-    if (active_path() == LEXER_PATH_SCALAR) return next_token<false>(state);
+#if !LEXER_BLOCKS
+    return next_token<false>(state);  // the only path
+#endif
+    // One comparison: SSE2 and AVX2 are 1 and 2; the scalar path (0) and no
+    // choice yet wrap round to large values.
+    static_assert(LEXER_PATH_SSE2 == 1 && LEXER_PATH_AVX2 == 2, "the wide paths");
+    if (__builtin_expect(chosen_path - 1 >= 2, 0)) return next_token_unwide(state);
     return next_token<LEXER_BLOCKS>(state);
 }
 
 static int next_tokens_scalar(lexer_state* state, token* tokens, int capacity) {
     int n = 0;
     while (n < capacity) {
-        token token = next_token<false>(state);
+        token token = next_token_scalar(state);
         tokens[n++] = token;
         if (token.type <= TOKEN_EOF) break;  // TOKEN_INVALID or TOKEN_EOF
     }
