@@ -502,25 +502,27 @@ LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
 // The keywords as little-endian words, each in the row that its first byte
 // plus its length picks out of eight (no two keywords share one); the other
 // rows hold 0, which no token's bytes equal.
-struct keyword_word {
-    uint64_t bytes;
-    ::token_type token_type;
-};
-
 struct keyword_word_table {
-    keyword_word row[8];
+    uint64_t bytes[8];
+    ::token_type token_type[8];
+    uint32_t flip[8];  // TOKEN_IDENTIFIER ^ token_type
     // Every byte of a token of each length up to 8, within 8 bytes.
     uint64_t length_mask[block_size + 1];
 };
 
-static constexpr int keyword_word_row(uint8_t first, int length) { return (first + length) & 7; }
+static constexpr uint32_t keyword_word_row(uint32_t first, uint32_t length) {
+    return (first + length) & 7;
+}
 
 static constexpr keyword_word_table make_keyword_words() {
     keyword_word_table table = {};
     for (const keyword_desc& keyword : keywords) {
-        keyword_word& word = table.row[keyword_word_row(keyword.buf[0], keyword.length)];
-        for (int i = 0; i < keyword.length; i++) word.bytes |= (uint64_t)keyword.buf[i] << (8 * i);
-        word.token_type = keyword.token_type;
+        uint32_t row = keyword_word_row(keyword.buf[0], keyword.length);
+        for (int i = 0; i < keyword.length; i++) {
+            table.bytes[row] |= (uint64_t)keyword.buf[i] << (8 * i);
+        }
+        table.token_type[row] = keyword.token_type;
+        table.flip[row] = TOKEN_IDENTIFIER ^ keyword.token_type;
     }
     for (int length = 0; length <= block_size; length++) {
         table.length_mask[length] = length >= 8 ? ~(uint64_t)0 : ((uint64_t)1 << (8 * length)) - 1;
@@ -532,7 +534,7 @@ static constexpr keyword_word_table keyword_words = make_keyword_words();
 
 static constexpr bool keyword_words_distinct() {
     for (const keyword_desc& keyword : keywords) {
-        if (keyword_words.row[keyword_word_row(keyword.buf[0], keyword.length)].token_type !=
+        if (keyword_words.token_type[keyword_word_row(keyword.buf[0], keyword.length)] !=
             keyword.token_type) {
             return false;
         }
@@ -546,15 +548,16 @@ static_assert(keyword_words_distinct(), "each keyword has a word row of its own"
 // token's bytes, cut to its length, equal a keyword's word only when they
 // are that keyword: a shorter token lacks one of its letters, a longer one
 // has a byte where the word has 0. Eight bytes from text must be readable.
-static token_type block_token_type(const uint8_t* text, int length) {
-    token_type type = char_classes.start_type[text[0]];
-    const keyword_word* keyword = &keyword_words.row[keyword_word_row(text[0], length)];
+static token_type block_token_type(const uint8_t* text, uint64_t length) {
+    uint32_t first = text[0];
+    uint32_t row = keyword_word_row(first, (uint32_t)length);
     uint64_t bytes;
     memcpy(&bytes, text, 8);
-    bool equal = (bytes & keyword_words.length_mask[length]) == keyword->bytes;
-    // A select rather than a branch, as in find_keyword.
+    bool equal = (bytes & keyword_words.length_mask[length]) == keyword_words.bytes[row];
+    // A select rather than a branch, as in find_keyword: only a name can
+    // equal a keyword, so the type flips from TOKEN_IDENTIFIER to it.
     uint32_t is_keyword = 0u - (uint32_t)equal;
-    return (token_type)(type ^ ((type ^ keyword->token_type) & is_keyword));
+    return (token_type)(char_classes.start_type[first] ^ (keyword_words.flip[row] & is_keyword));
 }
 
 // The highest set bit of a non-zero mask, as a mask.
@@ -619,8 +622,8 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
         const uint8_t* origin = buf + p;
         token* out = tokens + n;
         while (starts) {
-            int start = __builtin_ctzll(starts);
-            int end = __builtin_ctzll(lasts) + 1;
+            uint64_t start = (uint64_t)__builtin_ctzll(starts);
+            uint64_t end = (uint64_t)__builtin_ctzll(lasts) + 1;
             starts &= starts - 1;
             lasts &= lasts - 1;
             *out++ = {block_token_type(bytes + start, end - start), origin + start, origin + end,
