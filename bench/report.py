@@ -47,7 +47,8 @@ def main():
                "medians of whole processes; *x minicc* is the time over minicc's, *x limit* "
                "the time over `cat` of the expected output (the bytes minicc must write); "
                "MB/s and Mtokens/s are of the input; peak memory is the maximum resident "
-               "set size from `/usr/bin/time -v`.\n")
+               "set size from `/usr/bin/time -v`. Every timed run is pinned to one core "
+               "(`taskset -c 2`), the two-core runs to cores 0 and 1.\n")
     for size in SIZES:
         for kind in KINDS:
             name = f"{kind}-{size}"
