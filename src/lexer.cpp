@@ -321,18 +321,17 @@ constexpr uint32_t path_unchosen = 0xffffffffu;
 static uint32_t chosen_path = path_unchosen;
 
 static bool processor_has(lexer_path path) {
-    switch (path) {
-    case LEXER_PATH_SCALAR: return true;
+    if (path == LEXER_PATH_SCALAR) return true;
 #if LEXER_BLOCKS
-    case LEXER_PATH_SSE2: return true;
-    case LEXER_PATH_AVX2:
+    if (path == LEXER_PATH_SSE2) return true;  // every x86-64 processor has it
+    if (path == LEXER_PATH_AVX2) {
         // tzcnt and blsr come with BMI1, which every AVX2 processor so far
         // has; the check costs nothing, once.
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-#endif
-    default: return false;
     }
+#endif
+    return false;
 }
 
 static lexer_path active_path() {
