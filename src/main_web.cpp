@@ -1,0 +1,90 @@
+// The browser playground's entry points: the JSON documents of minicc-parse
+// --tokens --json and --json for a buffer of bytes, written to memory and
+// handed to the page as NUL-terminated text. Also the web binding of the
+// fatal check: instead of ending the program it returns to the entry point,
+// so a syntax error, a limit or even a fault inside minicc leaves the module
+// ready for the next call.
+#include <malloc.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "assert_hosted.h"
+#include "malloc.h"
+#include "parse_run.h"
+
+// Where a failed check returns to: set for the length of one run, null
+// outside.
+static jmp_buf* run_return;
+// The check's report when it was a fault inside minicc; empty otherwise.
+static char fault_report[512];
+// The text handed out last; the page copies it, and the next call frees it.
+static char* result;
+
+void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
+    // Nothing of the library runs outside an entry point, so no check can
+    // fail there; if one did, there would be nowhere to return to.
+    if (run_return == nullptr) abort();
+    if (!parse_run_input_failure(condition, file, line, function)) {
+        snprintf(fault_report, sizeof fault_report, "%s:%u: %s: Assertion `%s' failed.", file, line,
+                 function, condition);
+    }
+    longjmp(*run_return, 1);
+}
+
+enum web_run : uint32_t {
+    WEB_RUN_TOKENS = 0,
+    WEB_RUN_PARSE = 1,
+};
+
+// A run over buf[0, size): the document's text, or null after a fault
+// (minicc_web_fault says which) or when memory ran out.
+static const char* web_run(web_run run, const uint8_t* buf, int size) {
+    free(result);
+    result = nullptr;
+    fault_report[0] = '\0';
+    size_t length = 0;
+    FILE* out = open_memstream(&result, &length);
+    if (out == nullptr) return nullptr;
+
+    // The command's options for standard input, so that the documents equal
+    // `minicc-parse --json -` byte for byte; the report is the page's to show.
+    parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false};
+    jmp_buf here;
+    if (setjmp(here) == 0) {
+        run_return = &here;
+        if (run == WEB_RUN_TOKENS) {
+            (void)tokens_run(buf, size, options, out);
+        } else {
+            (void)parse_run(buf, size, options, out);
+        }
+    } else {
+        parse_run_abandon();
+    }
+    run_return = nullptr;
+    malloc_class_arena_reset();
+    bool written = fclose(out) == 0;
+    if (!written || fault_report[0] != '\0') {
+        free(result);
+        result = nullptr;
+    }
+    return result;
+}
+
+extern "C" {
+
+const char* minicc_web_tokens(const uint8_t* buf, int size) {
+    return web_run(WEB_RUN_TOKENS, buf, size);
+}
+
+const char* minicc_web_parse(const uint8_t* buf, int size) {
+    return web_run(WEB_RUN_PARSE, buf, size);
+}
+
+// The report of the fault that made the last run return null; empty if it
+// ran out of memory instead.
+const char* minicc_web_fault() { return fault_report; }
+
+// Bytes of the C heap in use, for the tests that check the runs leak nothing.
+size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }
+}
