@@ -1,0 +1,16 @@
+// minicc-parse's binding of the fatal check. A check that fails because of
+// the input (a syntax error, the nesting limit, a tree too large for the
+// store) has been reported at its place in the source; any other is a fault
+// inside minicc and gets the C library's report. Either way the run ends with
+// status 1, and exit flushes what is buffered.
+#include <stdlib.h>
+
+#include "assert_hosted.h"
+#include "parse_run.h"
+
+void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
+    if (!parse_run_input_failure(condition, file, line, function)) {
+        assert_report(condition, file, line, function);
+    }
+    exit(1);
+}
