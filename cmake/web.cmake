@@ -6,7 +6,7 @@ set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 
 add_executable(minicc_web src/main_web.cpp)
-target_link_libraries(minicc_web PRIVATE minicc_core)
+target_link_libraries(minicc_web PRIVATE minicc_output)
 set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js LINK_DEPENDS ${MINICC_WEB_API})
 target_link_options(minicc_web PRIVATE
     -sMODULARIZE=1
