@@ -1,0 +1,616 @@
+// The playground page: the source is lexed and parsed by the WebAssembly
+// module (minicc.js) as it is edited; the token listing, the tree and the
+// colours of the source follow. Offsets in the documents count UTF-8 bytes of
+// the source, while the editor counts UTF-16 code units: the model keeps the
+// mapping both ways.
+'use strict';
+(function () {
+  const LINE = 20;  // px, the line height of the editor and of every row (--line)
+  const MARGIN = 40;  // lines or rows made beyond those in view
+  const SHARE_LIMIT = 200000;  // the longest source kept in the address
+  const KEYWORDS = { TOKEN_INT: 'int', TOKEN_VOID: 'void', TOKEN_RETURN: 'return', TOKEN_IF: 'if', TOKEN_ELSE: 'else' };
+
+  const $ = (id) => document.getElementById(id);
+  const source = $('source');
+  const highlight = $('highlight');
+  const gutter = $('gutter');
+  const status = $('status');
+  const errorLine = $('error');
+  const caretLine = $('caret');
+  const encoder = new TextEncoder();
+
+  let minicc = null;
+  let model = null;
+  // The bytes shown as highlighted, {start, end}, from a hover (which wins)
+  // or from the selection in one of the three panes.
+  let hover = null;
+  let selection = null;
+  // The tree row most inside the hovered bytes, for bytes that no row lies
+  // within (a keyword, a parenthesis).
+  let treeHover = -1;
+  let written = null;  // the fragment this page wrote last
+
+  // --- Text: escaping, byte offsets and string indices ----------------------
+
+  function escapeHtml(s) {
+    return s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  }
+
+  // A token's text as the --tokens listing writes it: bytes outside
+  // 0x20-0x7e as \xHH, and the quote and backslash escaped.
+  function quoteToken(str) {
+    let s = "'";
+    for (let i = 0; i < str.length; i++) {
+      const c = str.charCodeAt(i);
+      if (c === 0x5c || c === 0x27) s += '\\' + str[i];
+      else if (c < 0x20 || c > 0x7e) s += '\\x' + c.toString(16).padStart(2, '0');
+      else s += str[i];
+    }
+    return s + "'";
+  }
+
+  // For text that is not all ASCII: for every byte offset the index of the
+  // character it is part of (floor) and of the character after it (ceil),
+  // and for every index its byte offset. TextEncoder writes a lone surrogate
+  // as the three bytes of U+FFFD, and so does this count.
+  function offsetMaps(text, size) {
+    const floor = new Int32Array(size + 1);
+    const ceil = new Int32Array(size + 1);
+    const toByte = new Int32Array(text.length + 1);
+    let b = 0;
+    for (let i = 0; i < text.length;) {
+      const c = text.codePointAt(i);
+      const pair = c > 0xffff;
+      const units = pair ? 2 : 1;
+      const bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+      for (let k = 0; k < bytes; k++) {
+        floor[b + k] = i;
+        ceil[b + k] = k === 0 ? i : i + units;
+      }
+      toByte[i] = b;
+      if (pair) toByte[i + 1] = b;
+      b += bytes;
+      i += units;
+    }
+    floor[size] = ceil[size] = text.length;
+    toByte[text.length] = size;
+    return { floor, ceil, toByte };
+  }
+
+  function lineStarts(text) {
+    const starts = [0];
+    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
+    return Int32Array.from(starts);
+  }
+
+  // The last index i with a[i] <= x, or -1.
+  function lastAtMost(a, x) {
+    let lo = 0;
+    let hi = a.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (a[mid] <= x) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo - 1;
+  }
+
+  // --- The model: the documents of one text, and what the page derives ------
+
+  function analyse(text) {
+    const t0 = performance.now();
+    const bytes = encoder.encode(text);
+    const t1 = performance.now();
+    const lexText = minicc.lex(bytes);
+    const t2 = performance.now();
+    const parseText = minicc.parse(bytes);
+    const t3 = performance.now();
+    const tokens = JSON.parse(lexText).tokens;
+    const doc = JSON.parse(parseText);
+    const t4 = performance.now();
+
+    const m = { text, size: bytes.length, tokens, error: doc.error, lines: lineStarts(text) };
+    if (bytes.length === text.length) {
+      m.startIndex = m.endIndex = m.indexOf = (x) => x;
+    } else {
+      const maps = offsetMaps(text, bytes.length);
+      m.startIndex = (b) => maps.floor[b];
+      m.endIndex = (b) => maps.ceil[b];
+      m.indexOf = (i) => maps.toByte[i];
+    }
+    const n = tokens.length;
+    m.tokenOffset = new Int32Array(n);
+    m.tokenStart = new Int32Array(n);  // string indices
+    m.tokenEnd = new Int32Array(n);
+    for (let i = 0; i < n; i++) {
+      const t = tokens[i];
+      t.end = t.offset + t.str.length;  // one code point a byte
+      m.tokenOffset[i] = t.offset;
+      m.tokenStart[i] = m.startIndex(t.offset);
+      m.tokenEnd[i] = m.endIndex(t.end);
+    }
+    m.invalid = tokens.reduce((k, t) => k + (t.type === 'TOKEN_INVALID'), 0);
+    buildTree(m, doc.statements);
+    m.timings = { encode: t1 - t0, lex: t2 - t1, parse: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
+    return m;
+  }
+
+  // The token list's index of the token at byte offset b.
+  function tokenAt(m, b) {
+    const i = lastAtMost(m.tokenOffset, b);
+    return i >= 0 && m.tokens[i].offset === b ? i : -1;
+  }
+
+  // A statement's bytes run from its keyword (the token before the
+  // expression for return, two before it for if) to the end of its last
+  // constant. The tree becomes rows in document order, one per statement and
+  // per expression, and one for an absent else.
+  function buildTree(m, statements) {
+    const rows = [];
+    function node(s, depth, role) {
+      const k = tokenAt(m, s.expression.offset);
+      const start = m.tokens[k - (s.type === 'STATEMENT_IF_ELSE' ? 2 : 1)].offset;
+      const n = { type: s.type, start, end: s.expression.offset + s.expression.str.length, children: [], row: rows.length };
+      rows.push({ depth, kind: 'statement', role, node: n, start, end: 0 });
+      rows.push({ depth: depth + 1, kind: 'expression', role: 'expression', token: s.expression,
+        start: s.expression.offset, end: s.expression.offset + s.expression.str.length });
+      n.expression = rows.length - 1;
+      if (s.type === 'STATEMENT_IF_ELSE') {
+        for (const role of ['statement_if', 'statement_else']) {
+          if (s[role]) {
+            const child = node(s[role], depth + 1, role);
+            n.children.push(child);
+            n.end = child.end;
+          } else {
+            rows.push({ depth: depth + 1, kind: 'none', role, start: -1, end: -1 });
+          }
+        }
+      }
+      rows[n.row].end = n.end;
+      return n;
+    }
+    m.statements = statements.map((s) => node(s, 0, null));
+    m.statementStart = Int32Array.from(m.statements, (s) => s.start);
+    m.rows = rows;
+  }
+
+  // The tree row most inside that holds byte offset b, or -1.
+  function rowAt(m, b) {
+    let n = m.statements[lastAtMost(m.statementStart, b)];
+    if (!n || b >= n.end) return -1;
+    for (;;) {
+      const e = m.rows[n.expression];
+      if (b >= e.start && b < e.end) return n.expression;
+      const child = n.children.find((c) => b >= c.start && b < c.end);
+      if (!child) return n.row;
+      n = child;
+    }
+  }
+
+  // --- The source: coloured text under the textarea -------------------------
+
+  // Only the lines in view and MARGIN lines either side are made; the layer
+  // moves with the textarea's scrolling.
+  function renderSource() {
+    const m = model;
+    if (!m) return;
+    const top = source.scrollTop;
+    const lines = m.lines.length;
+    const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
+    const last = Math.min(lines, Math.ceil((top + source.clientHeight) / LINE) + MARGIN);
+    const from = m.lines[first];
+    const to = last < lines ? m.lines[last] : m.text.length;
+    const range = hover || selection;
+    const hs = range ? m.startIndex(range.start) : -1;
+    const he = range ? m.endIndex(range.end) : -1;
+    const error = m.error;
+    // The message goes at the end of the error's line, past its text.
+    let lensAt = -1;
+    let lens = '';
+    if (error) {
+      const errorIndex = m.startIndex(error.offset);
+      const nl = m.text.indexOf('\n', errorIndex);
+      lensAt = nl < 0 ? m.text.length : nl;
+      lens = (error.offset >= m.size ? '<span class="error-eof"></span>' : '') +
+        '<span class="error-lens">' + escapeHtml(error.message) + '</span>';
+    }
+
+    let html = '';
+    function gap(a, b) {
+      while (a < b || (a === b && a === lensAt)) {
+        if (a === lensAt) {
+          html += lens;
+          lensAt = -1;
+          if (a === b) break;
+        }
+        let end = b;
+        if (lensAt > a && lensAt < end) end = lensAt;
+        const inside = a >= hs && a < he;
+        if (inside) end = Math.min(end, he);
+        else if (hs > a && hs < end) end = hs;
+        const text = escapeHtml(m.text.slice(a, end));
+        html += inside ? '<span class="hl">' + text + '</span>' : text;
+        a = end;
+      }
+    }
+    let pos = from;
+    for (let i = Math.max(0, lastAtMost(m.tokenStart, from)); i < m.tokens.length; i++) {
+      const t = m.tokens[i];
+      const ts = Math.max(m.tokenStart[i], pos);
+      if (t.type === 'TOKEN_EOF' || ts >= to) break;
+      if (m.tokenEnd[i] <= from) continue;
+      gap(pos, ts);
+      let cls = '';
+      if (range && t.offset >= range.start && t.end <= range.end) cls += ' hl';
+      if (error && t.offset === error.offset) cls += ' error-token';
+      html += '<span data-token="' + t.type + '" data-offset="' + t.offset + '"' +
+        (cls ? ' class="' + cls.slice(1) + '"' : '') + '>' + escapeHtml(m.text.slice(ts, m.tokenEnd[i])) + '</span>';
+      pos = Math.max(pos, m.tokenEnd[i]);
+    }
+    gap(pos, to);
+    // A line end at the window's end keeps the layer as tall as its lines.
+    highlight.innerHTML = html + '\n';
+    const y = first * LINE - top;
+    highlight.style.transform = 'translate(' + -source.scrollLeft + 'px,' + y + 'px)';
+    let numbers = '';
+    for (let l = first; l < last; l++) numbers += '<div>' + (l + 1) + '</div>';
+    gutter.innerHTML = numbers;
+    gutter.style.transform = 'translateY(' + y + 'px)';
+  }
+
+  // --- The token listing and the tree: rows made only in view ---------------
+
+  function makeList(element, rowRole, describe) {
+    const rows = document.createElement('div');
+    rows.className = 'rows';
+    element.append(rows);
+    const list = { element, rows, active: -1, count: 0, describe };
+
+    list.render = function () {
+      const top = element.scrollTop;
+      const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
+      const last = Math.min(list.count, Math.ceil((top + element.clientHeight) / LINE) + MARGIN);
+      const range = hover || selection;
+      let html = '';
+      for (let i = first; i < last; i++) {
+        const row = describe(i, range);
+        let cls = 'row';
+        if (row.hl) cls += ' hl';
+        if (i === list.active) cls += ' active';
+        html += '<div class="' + cls + '" id="' + element.id + '-' + i + '" role="' + rowRole + '" data-index="' + i +
+          '" style="top:' + i * LINE + 'px;padding-left:' + (0.6 + (row.depth || 0) * 1.5) + 'rem"' +
+          (i === list.active ? ' aria-selected="true"' : ' aria-selected="false"') + (row.attrs || '') + '>' + row.html + '</div>';
+      }
+      rows.innerHTML = html;
+      rows.style.height = list.count * LINE + 'px';
+      if (list.active >= 0 && list.active < list.count) element.setAttribute('aria-activedescendant', element.id + '-' + list.active);
+      else element.removeAttribute('aria-activedescendant');
+    };
+
+    list.reveal = function (i) {
+      const top = i * LINE;
+      if (top < element.scrollTop) element.scrollTop = top;
+      else if (top + LINE > element.scrollTop + element.clientHeight) element.scrollTop = top + LINE - element.clientHeight;
+    };
+
+    element.addEventListener('scroll', () => requestAnimationFrame(list.render));
+    return list;
+  }
+
+  const within = (range, start, end) => range && start >= 0 && start >= range.start && end <= range.end;
+
+  const tokenList = makeList($('tokens'), 'option', (i, range) => {
+    const t = model.tokens[i];
+    return {
+      hl: within(range, t.offset, t.end) && t.type !== 'TOKEN_EOF',
+      html: '<span class="place">' + (t.line + ':' + t.column).padEnd(8) + '</span><span class="type">' + t.type.padEnd(17) +
+        '</span>' + escapeHtml(quoteToken(t.str)),
+    };
+  });
+
+  const treeList = makeList($('tree'), 'treeitem', (i, range) => {
+    const r = model.rows[i];
+    const role = r.role ? '<span class="role">' + r.role + ': </span>' : '';
+    const place = (t) => ' <span class="place">' + t.line + ':' + t.column + '</span>';
+    let html;
+    let attrs = ' aria-level="' + (r.depth + 1) + '"';
+    if (r.kind === 'statement') {
+      const keyword = model.tokens[tokenAt(model, r.start)];
+      html = role + '<span class="type">' + r.node.type + '</span>' + place(keyword);
+      attrs += ' data-node="' + r.node.type + '" data-start="' + r.start + '" data-end="' + r.end + '"';
+    } else if (r.kind === 'expression') {
+      html = role + r.token.type + ' ' + escapeHtml(quoteToken(r.token.str)) + place(r.token);
+    } else {
+      html = role + '<span class="none">null</span>';
+    }
+    return { depth: r.depth, hl: within(range, r.start, r.end) || i === treeHover, html, attrs };
+  });
+  function rangeOfRow(list, i) {
+    if (list === tokenList) {
+      const t = model.tokens[i];
+      return { start: t.offset, end: t.end };
+    }
+    const r = model.rows[i];
+    return r.start < 0 ? null : { start: r.start, end: r.end };
+  }
+
+  function renderAll() {
+    renderSource();
+    tokenList.render();
+    treeList.render();
+  }
+
+  // Brings byte offset b of the source into view.
+  function revealSource(b) {
+    const i = model.startIndex(Math.min(b, model.size));
+    const line = lastAtMost(model.lines, i);
+    const top = line * LINE;
+    if (top < source.scrollTop || top + LINE > source.scrollTop + source.clientHeight) {
+      source.scrollTop = Math.max(0, top - source.clientHeight / 3);
+    }
+  }
+
+  function setHover(range) {
+    hover = range;
+    treeHover = range && model ? rowAt(model, range.start) : -1;
+    renderAll();
+  }
+
+  // A row chosen in a list: its bytes stay highlighted, and the source shows
+  // them.
+  function activate(list, i, reveal) {
+    if (!model || i < 0 || i >= list.count) return;
+    list.active = i;
+    list.reveal(i);
+    selection = rangeOfRow(list, i);
+    if (selection && reveal) revealSource(selection.start);
+    renderAll();
+  }
+
+  for (const list of [tokenList, treeList]) {
+    const element = list.element;
+    element.addEventListener('mouseover', (e) => {
+      const row = e.target.closest('.row');
+      if (row && model) setHover(rangeOfRow(list, +row.dataset.index));
+    });
+    element.addEventListener('mouseleave', () => setHover(null));
+    element.addEventListener('click', (e) => {
+      const row = e.target.closest('.row');
+      if (row) {
+        element.focus();
+        activate(list, +row.dataset.index, true);
+      }
+    });
+    element.addEventListener('focus', () => {
+      if (list.active < 0) activate(list, 0, true);
+    });
+    element.addEventListener('keydown', (e) => {
+      const page = Math.max(1, Math.floor(element.clientHeight / LINE) - 1);
+      const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
+      if (e.key in moves) activate(list, Math.min(list.count - 1, Math.max(0, list.active + moves[e.key])), true);
+      else if (e.key === 'Home') activate(list, 0, true);
+      else if (e.key === 'End') activate(list, list.count - 1, true);
+      else if (e.key === 'Enter' && selection) {
+        // To the source, with the row's bytes selected.
+        source.focus();
+        source.setSelectionRange(model.startIndex(selection.start), model.endIndex(selection.end));
+      } else return;
+      e.preventDefault();
+    });
+  }
+
+  // --- The source's side: hover, caret and selection ------------------------
+
+  source.addEventListener('mousemove', (e) => {
+    // The layer under the textarea is hit-tested too: its token spans sit
+    // exactly under the characters.
+    const span = document.elementsFromPoint(e.clientX, e.clientY).find((el) => el.dataset && el.dataset.token);
+    const offset = span ? +span.dataset.offset : -1;
+    if (hover && hover.start === offset) return;
+    if (!span) {
+      if (hover) setHover(null);
+      return;
+    }
+    const t = model.tokens[tokenAt(model, offset)];
+    setHover({ start: t.offset, end: t.end });
+  });
+  source.addEventListener('mouseleave', () => setHover(null));
+
+  // The caret's token (the one it is in or just after) and the selection's
+  // bytes become the lists' choice.
+  function followCaret() {
+    if (!model || document.activeElement !== source) return;
+    const start = model.indexOf(source.selectionStart);
+    const end = model.indexOf(source.selectionEnd);
+    let i = lastAtMost(model.tokenOffset, start);
+    if (i >= 0 && start >= model.tokens[i].end && !(start === model.tokens[i].end && start > model.tokens[i].offset)) i = -1;
+    if (i >= 0 && model.tokens[i].type === 'TOKEN_EOF') i = -1;
+    selection = end > start ? { start, end } : i >= 0 ? { start: model.tokens[i].offset, end: model.tokens[i].end } : null;
+    tokenList.active = i >= 0 ? i : lastAtMost(model.tokenOffset, start);
+    if (tokenList.active >= 0) tokenList.reveal(tokenList.active);
+    treeList.active = rowAt(model, selection ? selection.start : start);
+    if (treeList.active >= 0) treeList.reveal(treeList.active);
+    const line = lastAtMost(model.lines, source.selectionStart);
+    const column = start - model.indexOf(model.lines[line]) + 1;
+    caretLine.textContent = 'Line ' + (line + 1) + ', column ' + column + ' (byte ' + start + ')' +
+      (end > start ? ', ' + (end - start) + ' bytes selected' : '');
+    renderAll();
+  }
+  document.addEventListener('selectionchange', followCaret);
+  source.addEventListener('scroll', () => requestAnimationFrame(renderSource));
+  window.addEventListener('resize', () => requestAnimationFrame(renderAll));
+
+  errorLine.addEventListener('click', () => {
+    if (!model || !model.error) return;
+    source.focus();
+    const i = model.startIndex(model.error.offset);
+    source.setSelectionRange(i, i);
+    revealSource(model.error.offset);
+  });
+
+  // --- Updates as the text changes ------------------------------------------
+
+  const stats = { updates: 0, last: null };
+  let pendingSince = null;
+  let timer = 0;
+  let lastCost = 0;
+
+  // A small source is analysed in the next frame; a large one once typing
+  // pauses for about twice as long as its last analysis took, so that
+  // keystrokes are never kept waiting behind a run whose result is stale.
+  function schedule() {
+    if (pendingSince === null) pendingSince = performance.now();
+    clearTimeout(timer);
+    if (lastCost < 12) timer = setTimeout(() => requestAnimationFrame(update), 0);
+    else timer = setTimeout(update, Math.min(1500, 2 * lastCost));
+  }
+
+  function update() {
+    const t0 = performance.now();
+    try {
+      model = analyse(source.value);
+    } catch (e) {
+      status.textContent = String(e.message || e);
+      return;
+    }
+    hover = null;
+    selection = null;
+    treeHover = -1;
+    tokenList.count = model.tokens.length;
+    treeList.count = model.rows.length;
+    tokenList.active = Math.min(tokenList.active, tokenList.count - 1);
+    treeList.active = Math.min(treeList.active, treeList.count - 1);
+    showSummary();
+    const t1 = performance.now();
+    renderAll();
+    followCaret();
+    const t2 = performance.now();
+    lastCost = t2 - t0;
+    stats.updates++;
+    stats.last = Object.assign({}, model.timings, { render: t2 - t1, total: lastCost, bytes: model.size,
+      latency: pendingSince === null ? lastCost : t2 - pendingSince });
+    pendingSince = null;
+    document.body.dataset.updates = stats.updates;
+    writeFragment();
+  }
+
+  function showSummary() {
+    const m = model;
+    const e = m.error;
+    $('tokens-count').textContent = '(' + m.tokens.length + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')';
+    $('tree-count').textContent = '(' + m.statements.length + ' statement' + (m.statements.length === 1 ? '' : 's') + ')';
+    if (e) {
+      errorLine.hidden = false;
+      errorLine.dataset.errorOffset = e.offset;
+      errorLine.title = 'Go to the error';
+      errorLine.textContent = 'Line ' + e.line + ', column ' + e.column + ': error: ' + e.message;
+    } else {
+      errorLine.hidden = true;
+      delete errorLine.dataset.errorOffset;
+    }
+    const t = m.timings;
+    status.textContent = (e ? 'Syntax error' : m.invalid ? 'Parsed, with invalid tokens' : 'Parsed') + ' · ' + m.size +
+      ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms';
+  }
+
+  // --- The address: #src= and the percent-encoded UTF-8 source -------------
+
+  function encodeSource(text) {
+    // A lone surrogate has no UTF-8 form; it is written as U+FFFD.
+    return encodeURIComponent(text.replace(/[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, '\ufffd'));
+  }
+
+  // Percent escapes to bytes, then UTF-8 to text; bytes that are not UTF-8
+  // become U+FFFD rather than failing.
+  function decodeSource(encoded) {
+    const bytes = [];
+    for (let i = 0; i < encoded.length; i++) {
+      const c = encoded[i];
+      if (c === '%' && /^[0-9a-fA-F]{2}$/.test(encoded.substr(i + 1, 2))) {
+        bytes.push(parseInt(encoded.substr(i + 1, 2), 16));
+        i += 2;
+      } else {
+        for (const b of encoder.encode(c)) bytes.push(b);
+      }
+    }
+    return new TextDecoder('utf-8').decode(Uint8Array.from(bytes));
+  }
+
+  function fragmentSource() {
+    const hash = location.hash;
+    return hash.startsWith('#src=') ? decodeSource(hash.slice(5)) : null;
+  }
+
+  function writeFragment() {
+    const hash = model.text.length <= SHARE_LIMIT ? '#src=' + encodeSource(model.text) : '';
+    if (hash === written) return;
+    written = hash;
+    try {
+      history.replaceState(null, '', hash || location.pathname + location.search);
+    } catch (e) {
+      // Some browsers refuse history changes on file://; the link is then
+      // not kept up to date, which loses nothing else.
+    }
+  }
+
+  window.addEventListener('hashchange', () => {
+    if (location.hash === written) return;
+    const text = fragmentSource();
+    if (text !== null) load(text);
+  });
+
+  function load(text) {
+    source.value = text;
+    source.scrollTop = 0;
+    source.setSelectionRange(0, 0);
+    update();
+  }
+
+  // --- Examples -------------------------------------------------------------
+
+  function fillExamples() {
+    const select = $('example');
+    const examples = window.MINICC_EXAMPLES || [];
+    const choices = [];
+    for (const ex of examples) {
+      const option = new Option(ex.name, String(choices.length));
+      choices.push(ex.text);
+      select.add(option);
+    }
+    // Each line of a file of one statement a line, on its own as well.
+    for (const ex of examples) {
+      const lines = ex.text.split('\n').filter((l) => l.trim() !== '');
+      if (lines.length < 2 || !lines.every((l) => /^(if|return)\b/.test(l))) continue;
+      const group = document.createElement('optgroup');
+      group.label = ex.name + ', one statement';
+      for (const l of lines) {
+        group.append(new Option(l.length > 60 ? l.slice(0, 57) + '…' : l, String(choices.length)));
+        choices.push(l + '\n');
+      }
+      select.append(group);
+    }
+    select.addEventListener('change', () => {
+      if (select.value === '') return;
+      load(choices[+select.value]);
+      select.value = '';
+      source.focus();
+    });
+    return choices;
+  }
+
+  // --- Start ----------------------------------------------------------------
+
+  window.playground = { stats, analyse: (text) => analyse(text), get module() { return minicc; } };
+
+  source.addEventListener('input', schedule);
+  createMinicc({ printErr() {} }).then((m) => {
+    minicc = m;
+    const choices = fillExamples();
+    source.disabled = false;
+    const text = fragmentSource();
+    load(text !== null ? text : choices.length ? choices[0] : 'return 0\n');
+    document.body.dataset.ready = 'true';
+  }, (e) => {
+    status.textContent = 'The WebAssembly module did not load: ' + (e.message || e);
+  });
+})();
