@@ -371,7 +371,12 @@
     const element = list.element;
     element.addEventListener('mouseover', (e) => {
       const row = e.target.closest('.row');
-      if (row && model) setHover(rangeOfRow(list, +row.dataset.index));
+      if (!row || !model) return;
+      // Rows are made anew on every change, and a new row under a still
+      // pointer is entered again: only a change of range counts.
+      const range = rangeOfRow(list, +row.dataset.index);
+      if (range && hover && range.start === hover.start && range.end === hover.end) return;
+      if (range || hover) setHover(range);
     });
     element.addEventListener('mouseleave', () => setHover(null));
     element.addEventListener('click', (e) => {
@@ -600,7 +605,14 @@
 
   // --- Start ----------------------------------------------------------------
 
-  window.playground = { stats, analyse: (text) => analyse(text), get module() { return minicc; } };
+  // For tests and measurements: the module, the counts and times of the
+  // updates, and the text the panes show now.
+  window.playground = {
+    stats,
+    analyse: (text) => analyse(text),
+    get module() { return minicc; },
+    get text() { return model ? model.text : null; },
+  };
 
   source.addEventListener('input', schedule);
   createMinicc({ printErr() {} }).then((m) => {
