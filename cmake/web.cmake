@@ -39,15 +39,22 @@ add_custom_target(minicc_web_page ALL DEPENDS ${MINICC_WEB_FILES} ${PROJECT_BINA
 install(FILES ${MINICC_WEB_FILES} ${PROJECT_BINARY_DIR}/examples.js
     ${PROJECT_BINARY_DIR}/minicc.js DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/web)
 
-# The module against the native command, and the page in a real browser.
-# Both need the release build's minicc-parse (scripts/check wasm builds it);
-# the browser test needs Debian's chromium and tests/web's npm packages.
+# The module against the native command, and the page in a real browser,
+# loaded from where `cmake --install` puts it. Both need the release build's
+# minicc-parse (scripts/check wasm builds it); the browser test needs Debian's
+# chromium and tests/web's npm packages (npm ci).
 set(MINICC_NATIVE_PARSE ${PROJECT_SOURCE_DIR}/build/release/minicc-parse
     CACHE FILEPATH "The native minicc-parse the module is compared with")
+set(MINICC_WEB_TEST_PREFIX ${PROJECT_BINARY_DIR}/test-install)
 enable_testing()
 add_test(NAME web-module
     COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/module.test.mjs)
+set_tests_properties(web-module PROPERTIES ENVIRONMENT
+    "MINICC_WEB_DIR=${PROJECT_BINARY_DIR};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE};MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+add_test(NAME web-install
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${MINICC_WEB_TEST_PREFIX})
+set_tests_properties(web-install PROPERTIES FIXTURES_SETUP web-installed)
 add_test(NAME web-browser
     COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/browser.test.mjs)
-set_tests_properties(web-module web-browser PROPERTIES ENVIRONMENT
-    "MINICC_WEB_DIR=${PROJECT_BINARY_DIR};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE};MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+set_tests_properties(web-browser PROPERTIES FIXTURES_REQUIRED web-installed ENVIRONMENT
+    "MINICC_WEB_DIR=${MINICC_WEB_TEST_PREFIX}/${CMAKE_INSTALL_DATADIR}/minicc/web;MINICC_SCREENSHOT=${PROJECT_BINARY_DIR}/playground.png;MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

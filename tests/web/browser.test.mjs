@@ -2,20 +2,21 @@
 // playwright-core (never a downloaded browser), loads the page from file://
 // with a program in the fragment, and the marks of tokens, tree nodes and
 // the error must agree with the module's documents; then an edit is typed
-// and a tree node hovered. A screenshot is left as playground.png in the
-// build (docs/playground.png is a copy of it).
-//   MINICC_WEB_DIR   the wasm build (index.html, minicc.js)
-//   MINICC_CHROMIUM  the browser, if not `chromium` on PATH
+// and a tree node hovered, with a screenshot of that (docs/playground.png is
+// a copy of it).
+//   MINICC_WEB_DIR     the page (index.html, minicc.js): the build or where it is installed
+//   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR)
+//   MINICC_CHROMIUM    the browser, if not `chromium` on PATH
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 const require = createRequire(import.meta.url);
-const sourceDir = process.env.MINICC_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
+const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
 
 function findChromium() {
@@ -150,7 +151,7 @@ test('hovering a tree node highlights its bytes in the source, and a token its r
     .filter((t) => t.offset >= start && t.offset + t.str.length <= end).map((t) => t.offset);
   assert.deepEqual(lit, expected);
   assert.equal(lit.length, 9);
-  await page.screenshot({ path: path.join(webDir, 'playground.png') });
+  await page.screenshot({ path: process.env.MINICC_SCREENSHOT ?? path.join(webDir, 'playground.png') });
 
   // The other way round: the constant '3' in the source lights its row in the
   // listing and its expression in the tree.

@@ -11,10 +11,11 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import { randomProgram, rng } from './random_programs.mjs';
 
-const sourceDir = process.env.MINICC_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
+const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
 const nativeParse = process.env.MINICC_NATIVE_PARSE ?? path.join(sourceDir, 'build/release/minicc-parse');
 
