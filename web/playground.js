@@ -12,6 +12,8 @@
 
   const $ = (id) => document.getElementById(id);
   const source = $('source');
+  const scroller = $('scroller');
+  const sizer = $('sizer');
   const highlight = $('highlight');
   const gutter = $('gutter');
   const status = $('status');
@@ -187,6 +189,163 @@
     }
   }
 
+  // --- The editor's text: all of it, or a window of lines -------------------
+
+  // A textarea lays out all its text again on every edit, which takes most
+  // of a second for a 1 MB source. A large source is therefore kept here in
+  // three parts, and the textarea holds only the middle one: CHUNK lines
+  // around the view, with paddings as tall as the lines before and after it,
+  // so that scrolling and the layer under it work as if all lines were there.
+  // The window moves as the view, the caret or a jump nears its edge. The
+  // part after it starts with the line end of the window's last line, so that
+  // the textarea never shows a line that is not there.
+  const CHUNK = 600;  // lines in the textarea of a large source
+  const EDGE = 150;  // lines from the window's edge at which it moves
+  const parts = { before: '', after: '', linesBefore: 0, linesAfter: 0 };
+  // The caret's place in the whole text while the window does not hold it.
+  let caretAway = null;
+
+  const fullText = () => parts.before + source.value + parts.after;
+  const windowed = () => parts.before !== '' || parts.after !== '';
+  const countLines = (s) => {
+    let n = 0;
+    for (let i = s.indexOf('\n'); i >= 0; i = s.indexOf('\n', i + 1)) n++;
+    return n;
+  };
+
+  // The selection as indices of the whole text.
+  function fullSelection() {
+    if (caretAway) return caretAway;
+    const at = parts.before.length;
+    return { start: at + source.selectionStart, end: at + source.selectionEnd, direction: source.selectionDirection };
+  }
+
+  // Puts the lines from about centre - CHUNK / 2 into the textarea; a source
+  // of no more than 3 CHUNK lines goes in whole.
+  function placeWindow(all, centre) {
+    const selected = document.activeElement === source || caretAway ? fullSelection() : null;
+    const starts = lineStarts(all);
+    let first = 0;
+    let last = starts.length;
+    if (starts.length > 3 * CHUNK) {
+      first = Math.max(0, Math.min(starts.length - CHUNK, Math.round(centre - CHUNK / 2)));
+      last = first + CHUNK;
+    }
+    const from = starts[first];
+    const to = last < starts.length ? starts[last] - 1 : all.length;
+    parts.before = all.slice(0, from);
+    parts.after = all.slice(to);
+    parts.linesBefore = first;
+    parts.linesAfter = starts.length - last;
+    source.value = all.slice(from, to);
+    fitTextarea();
+    caretAway = null;
+    if (selected) selectFull(selected.start, selected.end, selected.direction, false);
+  }
+
+  // The textarea as tall and wide as its lines, at the place of its first
+  // line; the sizer as tall as all lines. Its own scrolling stays at 0.
+  let charWidth = 0;
+  function fitTextarea() {
+    if (!charWidth) {
+      const probe = document.createElement('span');
+      probe.textContent = 'x'.repeat(100);
+      highlight.append(probe);
+      charWidth = probe.getBoundingClientRect().width / 100 || 8.4;
+      probe.remove();
+    }
+    const value = source.value;
+    const lines = countLines(value) + 1;
+    let widest = 0;
+    for (let i = 0; i < value.length;) {
+      const nl = value.indexOf('\n', i);
+      const end = nl < 0 ? value.length : nl;
+      let columns = end - i;
+      // A tab reaches the next multiple of 8.
+      if (value.lastIndexOf('\t', end) >= i) {
+        columns = 0;
+        for (let k = i; k < end; k++) columns = value[k] === '\t' ? (columns + 8) & ~7 : columns + 1;
+      }
+      if (columns > widest) widest = columns;
+      i = end + 1;
+    }
+    source.style.top = parts.linesBefore * LINE + 'px';
+    // A short text's textarea still fills the view, so that a click below
+    // its last line lands in it.
+    source.style.height = Math.max(lines * LINE + 8, windowed() ? 0 : scroller.clientHeight) + 'px';
+    const width = Math.ceil((widest + 4) * charWidth) + 16;
+    sizer.style.width = width + 'px';
+    sizer.style.height = (parts.linesBefore + lines + parts.linesAfter) * LINE + 8 + 'px';
+  }
+
+  // The window's first and last lines, and whether there is more before or
+  // after it.
+  function windowLines() {
+    return { first: parts.linesBefore, last: parts.linesBefore + countLines(source.value), more: windowed() };
+  }
+
+  // Selects [start, end) of the whole text, moving the window to it first if
+  // it lies outside.
+  function selectFull(start, end, direction, move = true) {
+    const at = parts.before.length;
+    if (start < at || end > at + source.value.length) {
+      if (!move) {
+        caretAway = { start, end, direction };
+        return;
+      }
+      const all = fullText();
+      placeWindow(all, countLines(all.slice(0, start)));
+    }
+    caretAway = null;
+    source.setSelectionRange(start - parts.before.length, end - parts.before.length, direction || 'none');
+  }
+
+  // Keys that would move the caret or delete across the window's edge move
+  // the window first; a key typed while the caret is outside brings it back.
+  source.addEventListener('keydown', (e) => {
+    if (!windowed()) return;
+    if (caretAway) {
+      const away = caretAway;
+      selectFull(away.start, away.end, away.direction);
+      return;
+    }
+    const w = windowLines();
+    const line = parts.linesBefore + countLines(source.value.slice(0, source.selectionStart));
+    const page = Math.ceil(scroller.clientHeight / LINE) + 1;
+    const reach = { ArrowUp: -1, ArrowDown: 1, PageUp: -page, PageDown: page, Backspace: -1, Delete: 1 }[e.key];
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (ctrl && (e.key === 'Home' || e.key === 'End')) {
+      e.preventDefault();
+      const all = fullText();
+      const i = e.key === 'Home' ? 0 : all.length;
+      placeWindow(all, e.key === 'Home' ? 0 : Infinity);
+      const anchor = e.shiftKey ? fullSelection().start : i;
+      selectFull(Math.min(anchor, i), Math.max(anchor, i), e.shiftKey && e.key === 'Home' ? 'backward' : 'forward');
+      scroller.scrollTop = e.key === 'Home' ? 0 : scroller.scrollHeight;
+      return;
+    }
+    if (reach === undefined) return;
+    const target = line + reach;
+    if ((target < w.first + 2 && parts.before !== '') || (target > w.last - 2 && parts.after !== '')) {
+      placeWindow(fullText(), target);
+    }
+  });
+
+  // Scrolling near the window's edge moves it; the caret may be left
+  // outside, as when scrolling any textarea away from it.
+  function followScroll() {
+    if (!windowed()) return;
+    const w = windowLines();
+    const top = Math.floor(scroller.scrollTop / LINE);
+    const bottom = Math.ceil((scroller.scrollTop + scroller.clientHeight) / LINE);
+    if ((top < w.first + EDGE && parts.before !== '') || (bottom > w.last - EDGE && parts.after !== '')) {
+      const away = document.activeElement === source || caretAway ? fullSelection() : null;
+      const all = fullText();
+      placeWindow(all, (top + bottom) / 2);
+      if (away) selectFull(away.start, away.end, away.direction, false);
+    }
+  }
+
   // --- The source: coloured text under the textarea -------------------------
 
   // Only the lines in view and MARGIN lines either side are made; the layer
@@ -194,10 +353,10 @@
   function renderSource() {
     const m = model;
     if (!m) return;
-    const top = source.scrollTop;
+    const top = scroller.scrollTop;
     const lines = m.lines.length;
     const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
-    const last = Math.min(lines, Math.ceil((top + source.clientHeight) / LINE) + MARGIN);
+    const last = Math.min(lines, Math.ceil((top + scroller.clientHeight) / LINE) + MARGIN);
     const from = m.lines[first];
     const to = last < lines ? m.lines[last] : m.text.length;
     const range = hover || selection;
@@ -250,8 +409,8 @@
     gap(pos, to);
     // A line end at the window's end keeps the layer as tall as its lines.
     highlight.innerHTML = html + '\n';
+    highlight.style.top = first * LINE + 'px';
     const y = first * LINE - top;
-    highlight.style.transform = 'translate(' + -source.scrollLeft + 'px,' + y + 'px)';
     let numbers = '';
     for (let l = first; l < last; l++) numbers += '<div>' + (l + 1) + '</div>';
     gutter.innerHTML = numbers;
@@ -345,8 +504,8 @@
     const i = model.startIndex(Math.min(b, model.size));
     const line = lastAtMost(model.lines, i);
     const top = line * LINE;
-    if (top < source.scrollTop || top + LINE > source.scrollTop + source.clientHeight) {
-      source.scrollTop = Math.max(0, top - source.clientHeight / 3);
+    if (top < scroller.scrollTop || top + LINE > scroller.scrollTop + scroller.clientHeight) {
+      scroller.scrollTop = Math.max(0, top - scroller.clientHeight / 3);
     }
   }
 
@@ -398,7 +557,7 @@
       else if (e.key === 'Enter' && selection) {
         // To the source, with the row's bytes selected.
         source.focus();
-        source.setSelectionRange(model.startIndex(selection.start), model.endIndex(selection.end));
+        selectFull(model.startIndex(selection.start), model.endIndex(selection.end));
       } else return;
       e.preventDefault();
     });
@@ -425,8 +584,10 @@
   // bytes become the lists' choice.
   function followCaret() {
     if (!model || document.activeElement !== source) return;
-    const start = model.indexOf(source.selectionStart);
-    const end = model.indexOf(source.selectionEnd);
+    // The model may be a few keys behind the text.
+    const chosen = fullSelection();
+    const start = model.indexOf(Math.min(chosen.start, model.text.length));
+    const end = model.indexOf(Math.min(chosen.end, model.text.length));
     let i = lastAtMost(model.tokenOffset, start);
     if (i >= 0 && start >= model.tokens[i].end && !(start === model.tokens[i].end && start > model.tokens[i].offset)) i = -1;
     if (i >= 0 && model.tokens[i].type === 'TOKEN_EOF') i = -1;
@@ -435,21 +596,35 @@
     if (tokenList.active >= 0) tokenList.reveal(tokenList.active);
     treeList.active = rowAt(model, selection ? selection.start : start);
     if (treeList.active >= 0) treeList.reveal(treeList.active);
-    const line = lastAtMost(model.lines, source.selectionStart);
+    const line = lastAtMost(model.lines, Math.min(chosen.start, model.text.length));
     const column = start - model.indexOf(model.lines[line]) + 1;
     caretLine.textContent = 'Line ' + (line + 1) + ', column ' + column + ' (byte ' + start + ')' +
       (end > start ? ', ' + (end - start) + ' bytes selected' : '');
     renderAll();
   }
   document.addEventListener('selectionchange', followCaret);
-  source.addEventListener('scroll', () => requestAnimationFrame(renderSource));
+  scroller.addEventListener('scroll', () => requestAnimationFrame(() => {
+    followScroll();
+    renderSource();
+  }));
+  // The textarea is as large as its text, but revealing the caret may still
+  // scroll it: the scroller takes that over.
+  source.addEventListener('scroll', () => {
+    if (source.scrollTop === 0 && source.scrollLeft === 0) return;
+    fitTextarea();
+    scroller.scrollTop += source.scrollTop;
+    scroller.scrollLeft += source.scrollLeft;
+    source.scrollTop = 0;
+    source.scrollLeft = 0;
+  });
+  source.addEventListener('input', fitTextarea);
   window.addEventListener('resize', () => requestAnimationFrame(renderAll));
 
   errorLine.addEventListener('click', () => {
     if (!model || !model.error) return;
     source.focus();
     const i = model.startIndex(model.error.offset);
-    source.setSelectionRange(i, i);
+    selectFull(i, i);
     revealSource(model.error.offset);
   });
 
@@ -473,7 +648,7 @@
   function update() {
     const t0 = performance.now();
     try {
-      model = analyse(source.value);
+      model = analyse(fullText());
     } catch (e) {
       status.textContent = String(e.message || e);
       return;
@@ -564,9 +739,11 @@
     if (text !== null) load(text);
   });
 
-  function load(text) {
-    source.value = text;
-    source.scrollTop = 0;
+  function load(all) {
+    scroller.scrollTop = 0;
+    scroller.scrollLeft = 0;
+    caretAway = null;
+    placeWindow(all, 0);
     source.setSelectionRange(0, 0);
     update();
   }
@@ -610,8 +787,12 @@
   window.playground = {
     stats,
     analyse: (text) => analyse(text),
+    load: (text) => load(text),
     get module() { return minicc; },
     get text() { return model ? model.text : null; },
+    // The editor's whole text now, and the lines the textarea holds.
+    get source() { return fullText(); },
+    get window() { return windowLines(); },
   };
 
   source.addEventListener('input', schedule);
