@@ -69,12 +69,13 @@ console.log(`100 KB source (${small.length} bytes, ${runs.tokens} tokens, ${runs
 // A whole update of the page (module, JSON, model, rows in view) for each size.
 for (const size of [100 * 1024, 1024 * 1024]) {
   const text = program(size);
-  const stats = await page.evaluate((text) => {
-    window.playground.load(text);
+  const stats = await page.evaluate(async (text) => {
+    await window.playground.load(text);
     return window.playground.stats.last;
   }, text);
   const f = (x) => x.toFixed(1);
-  console.log(`update of a ${size / 1024} KB source: total ${f(stats.total)} ms (lex ${f(stats.lex)}, parse ${f(stats.parse)},` +
+  console.log(`update of a ${size / 1024} KB source${stats.worker ? ' in the worker' : ''}: total ${f(stats.total)} ms` +
+    ` (lex ${f(stats.lex)}, parse ${f(stats.parse)},` +
     ` JSON.parse ${f(stats.json)}, model ${f(stats.model)}, render ${f(stats.render)})`);
 }
 

@@ -2,7 +2,7 @@
 # entry points of src/main_web.cpp in one file with the WebAssembly module
 # inside, so that the page works from file:// with nothing to fetch; the page
 # of web/ beside it; and the tests that compare it with the native command.
-set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js)
+set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 
 add_executable(minicc_web src/main_web.cpp)
@@ -12,7 +12,7 @@ target_link_options(minicc_web PRIVATE
     -sMODULARIZE=1
     -sEXPORT_NAME=createMinicc
     -sSINGLE_FILE=1
-    -sENVIRONMENT=web,node
+    -sENVIRONMENT=web,worker,node
     # A 1 MB source makes documents of tens of megabytes.
     -sALLOW_MEMORY_GROWTH=1
     -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_heap_in_use

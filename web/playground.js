@@ -1,14 +1,13 @@
 // The playground page: the source is lexed and parsed by the WebAssembly
-// module (minicc.js) as it is edited; the token listing, the tree and the
-// colours of the source follow. Offsets in the documents count UTF-8 bytes of
-// the source, while the editor counts UTF-16 code units: the model keeps the
-// mapping both ways.
+// module (minicc.js) as it is edited, in a worker so that typing never waits
+// for it; the token listing, the tree and the colours of the source follow.
+// The model of the text comes from analysis.js.
 'use strict';
 (function () {
   const LINE = 20;  // px, the line height of the editor and of every row (--line)
   const MARGIN = 40;  // lines or rows made beyond those in view
   const SHARE_LIMIT = 200000;  // the longest source kept in the address
-  const KEYWORDS = { TOKEN_INT: 'int', TOKEN_VOID: 'void', TOKEN_RETURN: 'return', TOKEN_IF: 'if', TOKEN_ELSE: 'else' };
+  const TOKEN_TEXT_SHOWN = 200;  // bytes of a token's text in the panes
 
   const $ = (id) => document.getElementById(id);
   const source = $('source');
@@ -51,142 +50,56 @@
     return s + "'";
   }
 
-  // For text that is not all ASCII: for every byte offset the index of the
-  // character it is part of (floor) and of the character after it (ceil),
-  // and for every index its byte offset. TextEncoder writes a lone surrogate
-  // as the three bytes of U+FFFD, and so does this count.
-  function offsetMaps(text, size) {
-    const floor = new Int32Array(size + 1);
-    const ceil = new Int32Array(size + 1);
-    const toByte = new Int32Array(text.length + 1);
-    let b = 0;
-    for (let i = 0; i < text.length;) {
-      const c = text.codePointAt(i);
-      const pair = c > 0xffff;
-      const units = pair ? 2 : 1;
-      const bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
-      for (let k = 0; k < bytes; k++) {
-        floor[b + k] = i;
-        ceil[b + k] = k === 0 ? i : i + units;
-      }
-      toByte[i] = b;
-      if (pair) toByte[i + 1] = b;
-      b += bytes;
-      i += units;
-    }
-    floor[size] = ceil[size] = text.length;
-    toByte[text.length] = size;
-    return { floor, ceil, toByte };
-  }
+  // --- The model -------------------------------------------------------------
 
-  function lineStarts(text) {
-    const starts = [0];
-    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.push(i + 1);
-    return Int32Array.from(starts);
-  }
+  const kit = createAnalysis();
+  const { lastAtMost, lineStarts, ROLES, ROW_STATEMENT, ROW_EXPRESSION } = kit;
+  const STATEMENT_TYPES = ['STATEMENT_RETURN', 'STATEMENT_IF_ELSE'];
 
-  // The last index i with a[i] <= x, or -1.
-  function lastAtMost(a, x) {
-    let lo = 0;
-    let hi = a.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >>> 1;
-      if (a[mid] <= x) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo - 1;
-  }
-
-  // --- The model: the documents of one text, and what the page derives ------
-
-  function analyse(text) {
-    const t0 = performance.now();
-    const bytes = encoder.encode(text);
-    const t1 = performance.now();
-    const lexText = minicc.lex(bytes);
-    const t2 = performance.now();
-    const parseText = minicc.parse(bytes);
-    const t3 = performance.now();
-    const tokens = JSON.parse(lexText).tokens;
-    const doc = JSON.parse(parseText);
-    const t4 = performance.now();
-
-    const m = { text, size: bytes.length, tokens, error: doc.error, lines: lineStarts(text) };
-    if (bytes.length === text.length) {
-      m.startIndex = m.endIndex = m.indexOf = (x) => x;
+  // The analysis with the text and bytes it was made from, and the maps
+  // between byte offsets and string indices.
+  function finishModel(m, text, bytes) {
+    m.text = text;
+    m.bytes = bytes;
+    if (m.maps) {
+      const { floor, ceil, toByte } = m.maps;
+      m.startIndex = (b) => floor[b];
+      m.endIndex = (b) => ceil[b];
+      m.indexOf = (i) => toByte[i];
     } else {
-      const maps = offsetMaps(text, bytes.length);
-      m.startIndex = (b) => maps.floor[b];
-      m.endIndex = (b) => maps.ceil[b];
-      m.indexOf = (i) => maps.toByte[i];
+      m.startIndex = m.endIndex = m.indexOf = (x) => x;
     }
-    const n = tokens.length;
-    m.tokenOffset = new Int32Array(n);
-    m.tokenStart = new Int32Array(n);  // string indices
-    m.tokenEnd = new Int32Array(n);
-    for (let i = 0; i < n; i++) {
-      const t = tokens[i];
-      t.end = t.offset + t.str.length;  // one code point a byte
-      m.tokenOffset[i] = t.offset;
-      m.tokenStart[i] = m.startIndex(t.offset);
-      m.tokenEnd[i] = m.endIndex(t.end);
-    }
-    m.invalid = tokens.reduce((k, t) => k + (t.type === 'TOKEN_INVALID'), 0);
-    buildTree(m, doc.statements);
-    m.timings = { encode: t1 - t0, lex: t2 - t1, parse: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
     return m;
   }
 
-  // The token list's index of the token at byte offset b.
+  const typeOf = (m, i) => m.typeNames[m.tokenType[i]];
+
+  // A token's bytes as code points of their values, as the documents give
+  // them; a long one cut short.
+  function tokenStr(m, i) {
+    const end = Math.min(m.tokenEnd[i], m.tokenOffset[i] + TOKEN_TEXT_SHOWN);
+    let s = '';
+    for (let b = m.tokenOffset[i]; b < end; b++) s += String.fromCharCode(m.bytes[b]);
+    return end < m.tokenEnd[i] ? s + '\u2026' : s;
+  }
+
+  // The index of the token at byte offset b, or -1.
   function tokenAt(m, b) {
     const i = lastAtMost(m.tokenOffset, b);
-    return i >= 0 && m.tokens[i].offset === b ? i : -1;
+    return i >= 0 && m.tokenOffset[i] === b ? i : -1;
   }
 
-  // A statement's bytes run from its keyword (the token before the
-  // expression for return, two before it for if) to the end of its last
-  // constant. The tree becomes rows in document order, one per statement and
-  // per expression, and one for an absent else.
-  function buildTree(m, statements) {
-    const rows = [];
-    function node(s, depth, role) {
-      const k = tokenAt(m, s.expression.offset);
-      const start = m.tokens[k - (s.type === 'STATEMENT_IF_ELSE' ? 2 : 1)].offset;
-      const n = { type: s.type, start, end: s.expression.offset + s.expression.str.length, children: [], row: rows.length };
-      rows.push({ depth, kind: 'statement', role, node: n, start, end: 0 });
-      rows.push({ depth: depth + 1, kind: 'expression', role: 'expression', token: s.expression,
-        start: s.expression.offset, end: s.expression.offset + s.expression.str.length });
-      n.expression = rows.length - 1;
-      if (s.type === 'STATEMENT_IF_ELSE') {
-        for (const role of ['statement_if', 'statement_else']) {
-          if (s[role]) {
-            const child = node(s[role], depth + 1, role);
-            n.children.push(child);
-            n.end = child.end;
-          } else {
-            rows.push({ depth: depth + 1, kind: 'none', role, start: -1, end: -1 });
-          }
-        }
-      }
-      rows[n.row].end = n.end;
-      return n;
-    }
-    m.statements = statements.map((s) => node(s, 0, null));
-    m.statementStart = Int32Array.from(m.statements, (s) => s.start);
-    m.rows = rows;
-  }
-
-  // The tree row most inside that holds byte offset b, or -1.
+  // The tree row most inside that holds byte offset b, or -1: rows come in
+  // document order, so it is the last of its statement's rows to hold b.
   function rowAt(m, b) {
-    let n = m.statements[lastAtMost(m.statementStart, b)];
-    if (!n || b >= n.end) return -1;
-    for (;;) {
-      const e = m.rows[n.expression];
-      if (b >= e.start && b < e.end) return n.expression;
-      const child = n.children.find((c) => b >= c.start && b < c.end);
-      if (!child) return n.row;
-      n = child;
-    }
+    const t = lastAtMost(m.statementStart, b);
+    if (t < 0) return -1;
+    const first = m.topRows[t];
+    if (b >= m.rowEnd[first]) return -1;
+    const last = t + 1 < m.topRows.length ? m.topRows[t + 1] : m.rowCount;
+    let found = first;
+    for (let r = first + 1; r < last; r++) if (m.rowStart[r] <= b && b < m.rowEnd[r]) found = r;
+    return found;
   }
 
   // --- The editor's text: all of it, or a window of lines -------------------
@@ -393,18 +306,19 @@
       }
     }
     let pos = from;
-    for (let i = Math.max(0, lastAtMost(m.tokenStart, from)); i < m.tokens.length; i++) {
-      const t = m.tokens[i];
+    for (let i = Math.max(0, lastAtMost(m.tokenStart, from)); i < m.tokenCount; i++) {
+      const type = typeOf(m, i);
+      const offset = m.tokenOffset[i];
       const ts = Math.max(m.tokenStart[i], pos);
-      if (t.type === 'TOKEN_EOF' || ts >= to) break;
-      if (m.tokenEnd[i] <= from) continue;
+      if (type === 'TOKEN_EOF' || ts >= to) break;
+      if (m.tokenStop[i] <= from) continue;
       gap(pos, ts);
       let cls = '';
-      if (range && t.offset >= range.start && t.end <= range.end) cls += ' hl';
-      if (error && t.offset === error.offset) cls += ' error-token';
-      html += '<span data-token="' + t.type + '" data-offset="' + t.offset + '"' +
-        (cls ? ' class="' + cls.slice(1) + '"' : '') + '>' + escapeHtml(m.text.slice(ts, m.tokenEnd[i])) + '</span>';
-      pos = Math.max(pos, m.tokenEnd[i]);
+      if (range && offset >= range.start && m.tokenEnd[i] <= range.end) cls += ' hl';
+      if (error && offset === error.offset) cls += ' error-token';
+      html += '<span data-token="' + type + '" data-offset="' + offset + '"' +
+        (cls ? ' class="' + cls.slice(1) + '"' : '') + '>' + escapeHtml(m.text.slice(ts, m.tokenStop[i])) + '</span>';
+      pos = Math.max(pos, m.tokenStop[i]);
     }
     gap(pos, to);
     // A line end at the window's end keeps the layer as tall as its lines.
@@ -458,39 +372,43 @@
 
   const within = (range, start, end) => range && start >= 0 && start >= range.start && end <= range.end;
 
+  const place = (m, i) => m.tokenLine[i] + ':' + m.tokenColumn[i];
+
   const tokenList = makeList($('tokens'), 'option', (i, range) => {
-    const t = model.tokens[i];
+    const m = model;
+    const type = typeOf(m, i);
     return {
-      hl: within(range, t.offset, t.end) && t.type !== 'TOKEN_EOF',
-      html: '<span class="place">' + (t.line + ':' + t.column).padEnd(8) + '</span><span class="type">' + t.type.padEnd(17) +
-        '</span>' + escapeHtml(quoteToken(t.str)),
+      hl: within(range, m.tokenOffset[i], m.tokenEnd[i]) && type !== 'TOKEN_EOF',
+      html: '<span class="place">' + place(m, i).padEnd(8) + '</span><span class="type">' + type.padEnd(17) +
+        '</span>' + escapeHtml(quoteToken(tokenStr(m, i))),
     };
   });
 
   const treeList = makeList($('tree'), 'treeitem', (i, range) => {
-    const r = model.rows[i];
-    const role = r.role ? '<span class="role">' + r.role + ': </span>' : '';
-    const place = (t) => ' <span class="place">' + t.line + ':' + t.column + '</span>';
-    let html;
-    let attrs = ' aria-level="' + (r.depth + 1) + '"';
-    if (r.kind === 'statement') {
-      const keyword = model.tokens[tokenAt(model, r.start)];
-      html = role + '<span class="type">' + r.node.type + '</span>' + place(keyword);
-      attrs += ' data-node="' + r.node.type + '" data-start="' + r.start + '" data-end="' + r.end + '"';
-    } else if (r.kind === 'expression') {
-      html = role + r.token.type + ' ' + escapeHtml(quoteToken(r.token.str)) + place(r.token);
+    const m = model;
+    const role = ROLES[m.rowRole[i]];
+    const start = m.rowStart[i];
+    const end = m.rowEnd[i];
+    const t = m.rowToken[i];
+    const at = (k) => ' <span class="place">' + place(m, k) + '</span>';
+    let html = role ? '<span class="role">' + role + ': </span>' : '';
+    let attrs = ' aria-level="' + (m.rowDepth[i] + 1) + '"';
+    if (m.rowKind[i] === ROW_STATEMENT) {
+      const type = STATEMENT_TYPES[m.rowType[i]];
+      html += '<span class="type">' + type + '</span>' + at(t);
+      attrs += ' data-node="' + type + '" data-start="' + start + '" data-end="' + end + '"';
+    } else if (m.rowKind[i] === ROW_EXPRESSION) {
+      html += typeOf(m, t) + ' ' + escapeHtml(quoteToken(tokenStr(m, t))) + at(t);
     } else {
-      html = role + '<span class="none">null</span>';
+      html += '<span class="none">null</span>';
     }
-    return { depth: r.depth, hl: within(range, r.start, r.end) || i === treeHover, html, attrs };
+    return { depth: m.rowDepth[i], hl: within(range, start, end) || i === treeHover, html, attrs };
   });
+
   function rangeOfRow(list, i) {
-    if (list === tokenList) {
-      const t = model.tokens[i];
-      return { start: t.offset, end: t.end };
-    }
-    const r = model.rows[i];
-    return r.start < 0 ? null : { start: r.start, end: r.end };
+    const m = model;
+    if (list === tokenList) return { start: m.tokenOffset[i], end: m.tokenEnd[i] };
+    return m.rowStart[i] < 0 ? null : { start: m.rowStart[i], end: m.rowEnd[i] };
   }
 
   function renderAll() {
@@ -575,8 +493,8 @@
       if (hover) setHover(null);
       return;
     }
-    const t = model.tokens[tokenAt(model, offset)];
-    setHover({ start: t.offset, end: t.end });
+    const k = tokenAt(model, offset);
+    if (k >= 0) setHover({ start: model.tokenOffset[k], end: model.tokenEnd[k] });
   });
   source.addEventListener('mouseleave', () => setHover(null));
 
@@ -589,9 +507,10 @@
     const start = model.indexOf(Math.min(chosen.start, model.text.length));
     const end = model.indexOf(Math.min(chosen.end, model.text.length));
     let i = lastAtMost(model.tokenOffset, start);
-    if (i >= 0 && start >= model.tokens[i].end && !(start === model.tokens[i].end && start > model.tokens[i].offset)) i = -1;
-    if (i >= 0 && model.tokens[i].type === 'TOKEN_EOF') i = -1;
-    selection = end > start ? { start, end } : i >= 0 ? { start: model.tokens[i].offset, end: model.tokens[i].end } : null;
+    const tokenEnd = i >= 0 ? model.tokenEnd[i] : 0;
+    if (i >= 0 && start >= tokenEnd && !(start === tokenEnd && start > model.tokenOffset[i])) i = -1;
+    if (i >= 0 && typeOf(model, i) === 'TOKEN_EOF') i = -1;
+    selection = end > start ? { start, end } : i >= 0 ? { start: model.tokenOffset[i], end: model.tokenEnd[i] } : null;
     tokenList.active = i >= 0 ? i : lastAtMost(model.tokenOffset, start);
     if (tokenList.active >= 0) tokenList.reveal(tokenList.active);
     treeList.active = rowAt(model, selection ? selection.start : start);
@@ -634,30 +553,47 @@
   let pendingSince = null;
   let timer = 0;
   let lastCost = 0;
+  let running = false;
+  let rerun = false;
+  let waiting = [];  // the resolvers of load()s, for the update that shows their text
 
-  // A small source is analysed in the next frame; a large one once typing
-  // pauses for about twice as long as its last analysis took, so that
-  // keystrokes are never kept waiting behind a run whose result is stale.
+  // With the worker, an edit is analysed as soon as the one before it is
+  // done, and a run whose text is stale by then is followed by one more.
+  // Without it, a small source is analysed in the next frame and a large one
+  // once typing pauses for about twice as long as its last analysis took, so
+  // that keystrokes are never kept waiting behind a stale run.
   function schedule() {
     if (pendingSince === null) pendingSince = performance.now();
     clearTimeout(timer);
-    if (lastCost < 12) timer = setTimeout(() => requestAnimationFrame(update), 0);
+    if (worker || lastCost < 12) timer = setTimeout(update, 0);
     else timer = setTimeout(update, Math.min(1500, 2 * lastCost));
   }
 
   function update() {
-    const t0 = performance.now();
-    try {
-      model = analyse(fullText());
-    } catch (e) {
-      status.textContent = String(e.message || e);
+    if (running) {
+      rerun = true;
       return;
     }
+    running = true;
+    const t0 = performance.now();
+    analyseText(fullText()).then((m) => apply(m, t0), (e) => {
+      status.textContent = String(e.message || e);
+    }).finally(() => {
+      running = false;
+      if (rerun) {
+        rerun = false;
+        update();
+      }
+    });
+  }
+
+  function apply(m, t0) {
+    model = m;
     hover = null;
     selection = null;
     treeHover = -1;
-    tokenList.count = model.tokens.length;
-    treeList.count = model.rows.length;
+    tokenList.count = model.tokenCount;
+    treeList.count = model.rowCount;
     tokenList.active = Math.min(tokenList.active, tokenList.count - 1);
     treeList.active = Math.min(treeList.active, treeList.count - 1);
     showSummary();
@@ -665,20 +601,113 @@
     renderAll();
     followCaret();
     const t2 = performance.now();
-    lastCost = t2 - t0;
+    if (!worker) lastCost = t2 - t0;
     stats.updates++;
-    stats.last = Object.assign({}, model.timings, { render: t2 - t1, total: lastCost, bytes: model.size,
-      latency: pendingSince === null ? lastCost : t2 - pendingSince });
+    stats.last = Object.assign({}, model.timings, { render: t2 - t1, total: t2 - t0, bytes: model.size, worker: worker !== null,
+      latency: pendingSince === null ? t2 - t0 : t2 - pendingSince });
     pendingSince = null;
     document.body.dataset.updates = stats.updates;
     writeFragment();
+    waiting = waiting.filter((w) => (w.text === model.text ? (w.resolve(), false) : true));
+  }
+
+  // --- The worker -----------------------------------------------------------
+
+  // The worker is made from the sources of the module's factory and of the
+  // analysis, so that it starts from file:// as well, where a page may not
+  // load a worker's script file.
+  let worker = null;
+  const requests = new Map();
+  let nextRequest = 0;
+
+  function workerMain() {
+    createMinicc({ printErr() {} }).then((minicc) => {
+      onmessage = (e) => {
+        const { id, text, bytes } = e.data;
+        try {
+          const { model, transfer } = kit.analyse(minicc, text, bytes);
+          postMessage({ id, model }, transfer);
+        } catch (err) {
+          postMessage({ id, failure: String((err && err.message) || err) });
+        }
+      };
+      postMessage({ ready: true });
+    }, (err) => postMessage({ failed: String(err) }));
+  }
+
+  function startWorker() {
+    let w;
+    try {
+      const code = 'var _scriptDir;\nvar createMinicc = ' + createMinicc.toString() + ';\nconst kit = (' +
+        createAnalysis.toString() + ')();\n(' + workerMain.toString() + ')();\n';
+      w = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    } catch (e) {
+      return Promise.resolve(null);
+    }
+    return new Promise((resolve) => {
+      const give = (result) => {
+        clearTimeout(timeout);
+        if (!result) w.terminate();
+        resolve(result);
+      };
+      const timeout = setTimeout(() => give(null), 10000);
+      w.onerror = (e) => {
+        e.preventDefault();
+        give(null);
+      };
+      w.onmessage = (e) => {
+        if (e.data.ready) {
+          w.onmessage = answered;
+          w.onerror = lost;
+          give(w);
+        } else if (e.data.failed) {
+          give(null);
+        }
+      };
+    });
+  }
+
+  function answered(e) {
+    const request = requests.get(e.data.id);
+    requests.delete(e.data.id);
+    if (e.data.failure) request.reject(new Error(e.data.failure));
+    else request.resolve(finishModel(e.data.model, request.text, request.bytes));
+  }
+
+  // A worker that dies (out of memory, say) leaves the analyses to the page.
+  function lost(e) {
+    e.preventDefault();
+    worker.terminate();
+    worker = null;
+    for (const request of requests.values()) analyseHere(request);
+    requests.clear();
+  }
+
+  function analyseHere(request) {
+    try {
+      request.resolve(finishModel(kit.analyse(minicc, request.text, request.bytes).model, request.text, request.bytes));
+    } catch (e) {
+      request.reject(e);
+    }
+  }
+
+  function analyseText(text) {
+    const bytes = encoder.encode(text);
+    return new Promise((resolve, reject) => {
+      const request = { text, bytes, resolve, reject };
+      if (!worker) return analyseHere(request);
+      const id = ++nextRequest;
+      requests.set(id, request);
+      worker.postMessage({ id, text, bytes });
+    });
   }
 
   function showSummary() {
     const m = model;
     const e = m.error;
-    $('tokens-count').textContent = '(' + m.tokens.length + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')';
-    $('tree-count').textContent = '(' + m.statements.length + ' statement' + (m.statements.length === 1 ? '' : 's') + ')';
+    const statements = m.topRows.length;
+    $('tokens-count').textContent = '(' + m.tokenCount + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')';
+    $('tree-count').textContent = '(' + statements + ' statement' + (statements === 1 ? '' : 's') + ')';
     if (e) {
       errorLine.hidden = false;
       errorLine.dataset.errorOffset = e.offset;
@@ -745,7 +774,11 @@
     caretAway = null;
     placeWindow(all, 0);
     source.setSelectionRange(0, 0);
+    // Resolved by the update that shows this text.
+    const shown = new Promise((resolve) => waiting.push({ text: all, resolve }));
+    clearTimeout(timer);
     update();
+    return shown;
   }
 
   // --- Examples -------------------------------------------------------------
@@ -786,7 +819,8 @@
   // updates, and the text the panes show now.
   window.playground = {
     stats,
-    analyse: (text) => analyse(text),
+    analyse: (text) => kit.analyse(minicc, text, encoder.encode(text)).model,
+    get worker() { return worker !== null; },
     load: (text) => load(text),
     get module() { return minicc; },
     get text() { return model ? model.text : null; },
@@ -796,12 +830,13 @@
   };
 
   source.addEventListener('input', schedule);
-  createMinicc({ printErr() {} }).then((m) => {
+  Promise.all([createMinicc({ printErr() {} }), startWorker()]).then(async ([m, w]) => {
     minicc = m;
+    worker = w;
     const choices = fillExamples();
     source.disabled = false;
     const text = fragmentSource();
-    load(text !== null ? text : choices.length ? choices[0] : 'return 0\n');
+    await load(text !== null ? text : choices.length ? choices[0] : 'return 0\n');
     document.body.dataset.ready = 'true';
   }, (e) => {
     status.textContent = 'The WebAssembly module did not load: ' + (e.message || e);

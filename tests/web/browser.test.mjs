@@ -110,6 +110,8 @@ test('the page marks the tokens, nodes and error of the program in its fragment'
   const url = pathToFileURL(path.join(webDir, 'index.html')).href + '#src=' + encodeURIComponent(program);
   await page.goto(url);
   await page.waitForSelector('body[data-ready]');
+  // The analyses run in a worker made from the page's own scripts.
+  assert.equal(await page.evaluate(() => window.playground.worker), true);
   const parse = assertMarks(await marks(), program);
   assert.equal(parse.error.found, 'TOKEN_RETURN');
   assert.deepEqual((await marks()).errorTokens, [parse.error.offset]);
