@@ -244,6 +244,11 @@
     }
   });
 
+  // A click puts the caret where it lands, in the window.
+  source.addEventListener('mousedown', () => {
+    caretAway = null;
+  });
+
   // Scrolling near the window's edge moves it; the caret may be left
   // outside, as when scrolling any textarea away from it.
   function followScroll() {

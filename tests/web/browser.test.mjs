@@ -167,7 +167,43 @@ test('hovering a tree node highlights its bytes in the source, and a token its r
   assert.deepEqual(treeRows, ["expression: TOKEN_CONSTANT '3' 2:29"]);
 });
 
+// A long source keeps only a window of lines in the textarea; edits go to
+// the right place of the whole text all the same.
+test('a long source is edited in the middle and at its end', async () => {
+  const lines = Array.from({ length: 6000 }, (_, k) => `return ${k}`);
+  const text = lines.join('\n') + '\n';
+  await page.evaluate((text) => window.playground.load(text), text);
+  const held = await page.evaluate(() => window.playground.window);
+  assert.ok(held.more && held.last - held.first < 1000, JSON.stringify(held));
+
+  const offset = lines.slice(0, 3000).join('\n').length + 1;
+  await page.evaluate(() => {
+    const scroller = document.getElementById('scroller');
+    scroller.scrollTop = 3000 * 20 - 100;
+  });
+  const line3000 = page.locator(`#highlight [data-token="TOKEN_RETURN"][data-offset="${offset}"]`);
+  await line3000.waitFor();
+  const box = await line3000.boundingBox();
+  await page.mouse.click(box.x + 1, box.y + box.height / 2);
+  await page.keyboard.type('if (1) ');
+  let edited = text.slice(0, offset) + 'if (1) ' + text.slice(offset);
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  const { tokens } = docs(edited);
+  const known = new Set(tokens.map((t) => t.type + '@' + t.offset));
+  const shown = (await marks()).tokens;
+  assert.ok(shown.length > 50 && shown.every(([type, at]) => known.has(type + '@' + at)));
+  assert.ok(shown.some(([type, at]) => type === 'TOKEN_IF' && at === offset));
+  assert.deepEqual((await marks()).nodes.length > 0, true);
+
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('return 1');
+  edited += 'return 1';
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  assert.equal(await page.evaluate(() => window.playground.source), edited);
+});
+
 test('the tree is used with the keyboard', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 0\nif (1) return 2 else return 3\n');
   await page.mouse.move(0, 0);
   await page.focus('#tree');
   await page.keyboard.press('Home');
