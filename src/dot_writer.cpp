@@ -25,7 +25,7 @@ void dot_write_start(dot_writer* writer, const char* file_name) {
     fputs("digraph minicc {\n  label=\"", writer->out);
     write_label_text(writer->out, name, name_end);
     fputs(
-        "\";\n  labelloc=t;\n  node [fontname=\"monospace\"];\n"
+        "\";\n  labelloc=t;\n  fontname=\"monospace\";\n  node [fontname=\"monospace\"];\n"
         "  edge [fontname=\"monospace\", fontsize=10];\n",
         writer->out);
 }
