@@ -13,6 +13,7 @@ set(MINICC_PUBLIC_HEADERS
     src/parser.h
     src/printf.h
     src/read_file.h
+    src/source_place.h
     src/string_parse.h
     src/string_unparse.h
 )
