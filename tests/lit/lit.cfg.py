@@ -50,6 +50,8 @@ config.substitutions.append(("%expect-status",
 config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
 config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
 config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+# The project's version, from project() in CMakeLists.txt.
+config.substitutions.append(("%{version}", config.minicc_version))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
     "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
