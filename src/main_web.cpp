@@ -1,6 +1,6 @@
 // The browser playground's entry points: the JSON documents of minicc-parse
 // --tokens --json and --json for a buffer of bytes, written to memory and
-// handed to the page as NUL-terminated text. Also the web binding of the
+// handed to the page as NUL-terminated text with its length. Also the web binding of the
 // fatal check: instead of ending the program it returns to the entry point,
 // so a syntax error, a limit or even a fault inside minicc leaves the module
 // ready for the next call.
@@ -8,6 +8,7 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "assert_hosted.h"
 #include "malloc.h"
@@ -18,8 +19,38 @@
 static jmp_buf* run_return;
 // The check's report when it was a fault inside minicc; empty otherwise.
 static char fault_report[512];
-// The text handed out last; the page copies it, and the next call frees it.
-static char* result;
+// The documents are written into one buffer kept from run to run: it grows
+// by doubling and is never zero-filled, so a run copies its text once. The
+// page copies the text out before the next run overwrites it.
+struct document_buffer {
+    char* text;
+    size_t length;
+    size_t capacity;  // one more than the longest text it holds, for the NUL
+};
+
+static document_buffer document;
+
+static ssize_t document_write(void* cookie, const char* data, size_t size) {
+    auto* buffer = (document_buffer*)cookie;
+    if (size >= buffer->capacity - buffer->length) {
+        size_t capacity = buffer->capacity ? buffer->capacity : 1u << 16;
+        while (size >= capacity - buffer->length) {
+            if (capacity > SIZE_MAX / 2) return -1;
+            capacity *= 2;
+        }
+        auto* grown = (char*)realloc(buffer->text, capacity);
+        if (grown == nullptr) return -1;
+        buffer->text = grown;
+        buffer->capacity = capacity;
+    }
+    memcpy(buffer->text + buffer->length, data, size);
+    buffer->length += size;
+    return (ssize_t)size;
+}
+
+// The writers put out many short pieces; a large stream buffer makes few
+// calls of document_write from them.
+static char stream_buffer[1 << 16];
 
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
     // Nothing of the library runs outside an entry point, so no check can
@@ -40,12 +71,12 @@ enum web_run : uint32_t {
 // A run over buf[0, size): the document's text, or null after a fault
 // (minicc_web_fault says which) or when memory ran out.
 static const char* web_run(web_run run, const uint8_t* buf, int size) {
-    free(result);
-    result = nullptr;
     fault_report[0] = '\0';
-    size_t length = 0;
-    FILE* out = open_memstream(&result, &length);
+    document.length = 0;
+    cookie_io_functions_t io = {nullptr, document_write, nullptr, nullptr};
+    FILE* out = fopencookie(&document, "w", io);
     if (out == nullptr) return nullptr;
+    (void)setvbuf(out, stream_buffer, _IOFBF, sizeof stream_buffer);
 
     // The command's options for standard input, so that the documents equal
     // `minicc-parse --json -` byte for byte; the report is the page's to show.
@@ -64,11 +95,9 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
     run_return = nullptr;
     malloc_class_arena_reset();
     bool written = fclose(out) == 0;
-    if (!written || fault_report[0] != '\0') {
-        free(result);
-        result = nullptr;
-    }
-    return result;
+    if (!written || fault_report[0] != '\0' || document.text == nullptr) return nullptr;
+    document.text[document.length] = '\0';
+    return document.text;
 }
 
 extern "C" {
@@ -84,6 +113,9 @@ const char* minicc_web_parse(const uint8_t* buf, int size) {
 // The report of the fault that made the last run return null; empty if it
 // ran out of memory instead.
 const char* minicc_web_fault() { return fault_report; }
+
+// The length of the text the last run returned, its NUL not counted.
+size_t minicc_web_length() { return document.length; }
 
 // Bytes of the C heap in use, for the tests that check the runs leak nothing.
 size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }

@@ -5,10 +5,10 @@
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
 
-  // The NUL-terminated UTF-8 text at ptr in the C heap.
-  function text_at(ptr) {
+  // The UTF-8 text at ptr in the C heap: length bytes, or up to its NUL.
+  function text_at(ptr, length) {
     const heap = HEAPU8;  // read after the call: the heap may have grown
-    const end = heap.indexOf(0, ptr);
+    const end = length === undefined ? heap.indexOf(0, ptr) : ptr + length;
     return decoder.decode(heap.subarray(ptr, end));
   }
 
@@ -24,7 +24,7 @@
         const fault = text_at(Module['_minicc_web_fault']());
         throw new Error('minicc: ' + (fault || 'out of memory writing the document'));
       }
-      return text_at(doc);
+      return text_at(doc, Module['_minicc_web_length']());
     } finally {
       Module['_free'](buf);
     }
