@@ -66,6 +66,7 @@ void assert_fail(const char* condition, const char* file, unsigned int line, con
 enum web_run : uint32_t {
     WEB_RUN_TOKENS = 0,
     WEB_RUN_PARSE = 1,
+    WEB_RUN_FAULT = 2,  // a check that fails outside any parse, for the tests
 };
 
 // A run over buf[0, size): the document's text, or null after a fault
@@ -84,10 +85,10 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
     jmp_buf here;
     if (setjmp(here) == 0) {
         run_return = &here;
-        if (run == WEB_RUN_TOKENS) {
-            (void)tokens_run(buf, size, options, out);
-        } else {
-            (void)parse_run(buf, size, options, out);
+        switch (run) {
+        case WEB_RUN_TOKENS: (void)tokens_run(buf, size, options, out); break;
+        case WEB_RUN_PARSE: (void)parse_run(buf, size, options, out); break;
+        case WEB_RUN_FAULT: assert_hosted_fail("a fault inside minicc, for the tests"); break;
         }
     } else {
         parse_run_abandon();
@@ -108,6 +109,12 @@ const char* minicc_web_tokens(const uint8_t* buf, int size) {
 
 const char* minicc_web_parse(const uint8_t* buf, int size) {
     return web_run(WEB_RUN_PARSE, buf, size);
+}
+
+// A run that ends in a fault inside minicc, so that the tests see the page
+// get its report and the module go on.
+const char* minicc_web_fault_for_tests(const uint8_t* buf, int size) {
+    return web_run(WEB_RUN_FAULT, buf, size);
 }
 
 // The report of the fault that made the last run return null; empty if it

@@ -167,6 +167,20 @@ test('hovering a tree node highlights its bytes in the source, and a token its r
   assert.deepEqual(treeRows, ["expression: TOKEN_CONSTANT '3' 2:29"]);
 });
 
+test('a new fragment and a picked example load their sources, and the address follows', async () => {
+  const text = 'if (2) return 5\n';
+  await page.evaluate((text) => { location.hash = '#src=' + encodeURIComponent(text); }, text);
+  await page.waitForFunction((text) => window.playground.text === text, text);
+  assert.deepEqual((await marks()).nodes, ['STATEMENT_IF_ELSE', 'STATEMENT_RETURN']);
+
+  const example = fs.readFileSync(path.join(sourceDir, 'examples/else_if.c'), 'utf8');
+  await page.getByLabel('Example').selectOption({ label: 'else_if.c' });
+  await page.waitForFunction((text) => window.playground.text === text, example);
+  assertMarks(await marks(), example);
+  const hash = await page.evaluate(() => location.hash);
+  assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), example);
+});
+
 // A long source keeps only a window of lines in the textarea; edits go to
 // the right place of the whole text all the same.
 test('a long source is edited in the middle and at its end', async () => {

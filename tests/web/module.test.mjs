@@ -104,6 +104,16 @@ describe('the module after an error', () => {
     }
   });
 
+  test('throws the report of a fault inside minicc, and goes on', () => {
+    const good = Buffer.from('return 1');
+    const before = m.parse(good);
+    assert.throws(() => m.faultForTests(), /^Error: minicc: main_web\.cpp:\d+: web_run: Assertion `"a fault inside minicc, for the tests"' failed\.$/);
+    assert.equal(m.parse(good), before);
+    const inUse = m.heapInUse();
+    for (let i = 0; i < 100; i++) assert.throws(() => m.faultForTests());
+    assert.equal(m.heapInUse(), inUse);
+  });
+
   test('holds no more memory however many runs failed', () => {
     const bad = Buffer.from('return 0\nif (1) if (2 return 3');
     m.parse(bad);

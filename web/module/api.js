@@ -32,5 +32,8 @@
 
   Module['lex'] = function (bytes) { return run(Module['_minicc_web_tokens'], bytes); };
   Module['parse'] = function (bytes) { return run(Module['_minicc_web_parse'], bytes); };
+  // For the tests: bytes of the C heap in use, and a run that ends in a
+  // fault inside minicc (it throws as such a fault would).
   Module['heapInUse'] = function () { return Module['_minicc_web_heap_in_use'](); };
+  Module['faultForTests'] = function () { return run(Module['_minicc_web_fault_for_tests'], new Uint8Array(0)); };
 })();
