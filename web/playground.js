@@ -74,13 +74,13 @@
 
   const typeOf = (m, i) => m.typeNames[m.tokenType[i]];
 
-  // A token's bytes as code points of their values, as the documents give
-  // them; a long one cut short.
-  function tokenStr(m, i) {
+  // A token's text for the panes, quoted and escaped as the --tokens listing
+  // writes it; a long one cut short.
+  function tokenShown(m, i) {
     const end = Math.min(m.tokenEnd[i], m.tokenOffset[i] + TOKEN_TEXT_SHOWN);
     let s = '';
     for (let b = m.tokenOffset[i]; b < end; b++) s += String.fromCharCode(m.bytes[b]);
-    return end < m.tokenEnd[i] ? s + '\u2026' : s;
+    return escapeHtml(quoteToken(s)) + (end < m.tokenEnd[i] ? '\u2026' : '');
   }
 
   // The index of the token at byte offset b, or -1.
@@ -385,7 +385,7 @@
     return {
       hl: within(range, m.tokenOffset[i], m.tokenEnd[i]) && type !== 'TOKEN_EOF',
       html: '<span class="place">' + place(m, i).padEnd(8) + '</span><span class="type">' + type.padEnd(17) +
-        '</span>' + escapeHtml(quoteToken(tokenStr(m, i))),
+        '</span>' + tokenShown(m, i),
     };
   });
 
@@ -403,7 +403,7 @@
       html += '<span class="type">' + type + '</span>' + at(t);
       attrs += ' data-node="' + type + '" data-start="' + start + '" data-end="' + end + '"';
     } else if (m.rowKind[i] === ROW_EXPRESSION) {
-      html += typeOf(m, t) + ' ' + escapeHtml(quoteToken(tokenStr(m, t))) + at(t);
+      html += typeOf(m, t) + ' ' + tokenShown(m, t) + at(t);
     } else {
       html += '<span class="none">null</span>';
     }
@@ -722,9 +722,11 @@
       errorLine.hidden = true;
       delete errorLine.dataset.errorOffset;
     }
+    // Only the verdict is announced; the figures change with every key.
+    const verdict = e ? 'Syntax error' : m.invalid ? 'Parsed, with invalid tokens' : 'Parsed';
+    if (status.textContent !== verdict) status.textContent = verdict;
     const t = m.timings;
-    status.textContent = (e ? 'Syntax error' : m.invalid ? 'Parsed, with invalid tokens' : 'Parsed') + ' · ' + m.size +
-      ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms';
+    $('timing').textContent = '· ' + m.size + ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms';
   }
 
   // --- The address: #src= and the percent-encoded UTF-8 source -------------
