@@ -30,6 +30,15 @@ if config.minicc_pointer_size == "4":
 if "-fsanitize=address" in config.cxx_flags:
     config.available_features.add("asan")
 
+# util-linux's script runs a command on a pseudo-terminal, for the tests of
+# what a terminal gets (--color=auto); a machine without one leaves them out.
+import shutil
+import subprocess
+if shutil.which("script") and subprocess.call(
+        ["script", "-qc", "true", "/dev/null"], stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
+    config.available_features.add("pty")
+
 # Runs a command with the library of stream faults (tests/fault) preloaded;
 # MINICC_FAULT=NAME, set after it, picks the fault. AddressSanitizer is told
 # not to insist on coming first.
