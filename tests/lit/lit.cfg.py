@@ -45,6 +45,13 @@ if shutil.which("script") and subprocess.call(
 config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
                              os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
 
+# Checks a JSON document of minicc-parse against the published schema and
+# the source's bytes: %json-check SOURCE DOCUMENT [--file NAME] [--report ERR].
+# Debian's python3 is the one that has python3-jsonschema.
+config.substitutions.append(("%json-check", " ".join(shlex.quote(a) for a in [
+    "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3", os.path.join(config.test_source_root, "json_check.py"),
+    os.path.join(config.minicc_source_dir, "docs", "minicc-parse.schema.json")])))
+
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))
