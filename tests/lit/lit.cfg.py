@@ -24,6 +24,8 @@ config.substitutions.append(("%examples", os.path.join(config.minicc_source_dir,
 # a directory, for one), so a test can say which target it expects.
 if config.minicc_pointer_size == "4":
     config.available_features.add("target-32-bit")
+# The same as a word, for a check prefix that differs with the target.
+config.substitutions.append(("%pointer-bits", str(8 * int(config.minicc_pointer_size))))
 
 # AddressSanitizer reserves far more address space than a test's ulimit -v
 # allows.
