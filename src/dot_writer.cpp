@@ -1,6 +1,7 @@
 #include "dot_writer.h"
 
 #include "ast_print.h"
+#include "stream_write.h"
 #include "text_escape.h"
 
 // A DOT string holds any byte but '"' and '\', which take a backslash, and the
@@ -24,9 +25,15 @@ void dot_write_start(dot_writer* writer, const char* file_name) {
     fputs("digraph minicc {\n  label=\"", writer->out);
     write_label_text(writer->out, name, name_end);
     fputs(
-        "\";\n  labelloc=t;\n  node [fontname=\"monospace\"];\n"
+        "\";\n  labelloc=t;\n  fontname=\"monospace\";\n  node [fontname=\"monospace\"];\n"
         "  edge [fontname=\"monospace\", fontsize=10];\n",
         writer->out);
+}
+
+// The start of a node's line: its name, indented.
+static void write_node(FILE* out, uint32_t node) {
+    write_text(out, "  n");
+    write_decimal(out, node);
 }
 
 static uint32_t write_expression(dot_writer* writer, expression* expression) {
@@ -34,20 +41,35 @@ static uint32_t write_expression(dot_writer* writer, expression* expression) {
     uint32_t node = writer->next_node++;
     source_place place =
         place_cursor_advance(&writer->places, (int)(token.start - writer->places.buf));
-    fprintf(writer->out, "  n%u [shape=box, label=\"%s\\n", node, token_type_str(token.type));
-    write_label_text(writer->out, token.start, token.end);
-    fprintf(writer->out, "\\n%d:%d\"];\n", place.line, place.column);
+    FILE* out = writer->out;
+    write_node(out, node);
+    write_text(out, " [shape=box, label=\"");
+    write_text(out, token_type_str(token.type));
+    write_text(out, "\\n");
+    write_label_text(out, token.start, token.end);
+    write_text(out, "\\n");
+    write_decimal(out, (uint32_t)place.line);
+    putc_unlocked(':', out);
+    write_decimal(out, (uint32_t)place.column);
+    write_text(out, "\"];\n");
     return node;
 }
 
 static void write_edge(dot_writer* writer, uint32_t from, uint32_t to, const char* label) {
-    fprintf(writer->out, "  n%u -> n%u [label=\"%s\"];\n", from, to, label);
+    write_node(writer->out, from);
+    write_text(writer->out, " -> n");
+    write_decimal(writer->out, to);
+    write_text(writer->out, " [label=\"");
+    write_text(writer->out, label);
+    write_text(writer->out, "\"];\n");
 }
 
 static uint32_t write_statement(dot_writer* writer, statement* statement) {
     uint32_t node = writer->next_node++;
-    fprintf(writer->out, "  n%u [shape=ellipse, label=\"%s\"];\n", node,
-            statement_type_str(statement->type));
+    write_node(writer->out, node);
+    write_text(writer->out, " [shape=ellipse, label=\"");
+    write_text(writer->out, statement_type_str(statement->type));
+    write_text(writer->out, "\"];\n");
     if (statement->type == STATEMENT_RETURN) {
         write_edge(writer, node, write_expression(writer, statement->statement_return->expression),
                    "expression");

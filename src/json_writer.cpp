@@ -3,8 +3,7 @@
 #include <string.h>
 
 #include "ast_print.h"
-
-static void write_text(FILE* out, const char* text) { fputs(text, out); }
+#include "stream_write.h"
 
 // Bytes below 0x80 other than the escaped ones are themselves; from 0x80 up
 // each byte is the two-byte UTF-8 form of the code point of its value.
@@ -43,14 +42,23 @@ static void json_write_cstring(FILE* out, const char* text) {
 void json_write_token(FILE* out, token token, place_cursor* places) {
     int offset = (int)(token.start - places->buf);
     source_place place = place_cursor_advance(places, offset);
-    fprintf(out, "{\"type\": \"%s\", \"str\": ", token_type_str(token.type));
+    write_text(out, "{\"type\": \"");
+    write_text(out, token_type_str(token.type));
+    write_text(out, "\", \"str\": ");
     json_write_string(out, token.start, token.end);
-    fprintf(out, ", \"offset\": %d, \"line\": %d, \"column\": %d}", offset, place.line,
-            place.column);
+    write_text(out, ", \"offset\": ");
+    write_decimal(out, (uint32_t)offset);
+    write_text(out, ", \"line\": ");
+    write_decimal(out, (uint32_t)place.line);
+    write_text(out, ", \"column\": ");
+    write_decimal(out, (uint32_t)place.column);
+    putc_unlocked('}', out);
 }
 
 void json_write_statement(FILE* out, statement* statement, place_cursor* places) {
-    fprintf(out, "{\"type\": \"%s\", \"expression\": ", statement_type_str(statement->type));
+    write_text(out, "{\"type\": \"");
+    write_text(out, statement_type_str(statement->type));
+    write_text(out, "\", \"expression\": ");
     if (statement->type == STATEMENT_RETURN) {
         json_write_token(out, statement->statement_return->expression->constant, places);
     } else {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ast_print.h"
+#include "stream_write.h"
 #include "text_escape.h"
 
 static int digit_count(int n) {
@@ -36,9 +37,17 @@ static const int type_width = 16;
 
 void token_list_write(token_list* list, token token) {
     source_place place = place_cursor_advance(&list->places, (int)(token.start - list->places.buf));
-    int written = fprintf(list->out, "%d:%d", place.line, place.column);
-    fprintf(list->out, "%*s %-*s '", list->place_width - written, "", type_width,
-            token_type_str(token.type));
-    write_escaped(list->out, token.start, token.end);
-    fputs("'\n", list->out);
+    FILE* out = list->out;
+    write_decimal(out, (uint32_t)place.line);
+    putc_unlocked(':', out);
+    write_decimal(out, (uint32_t)place.column);
+    int written = digit_count(place.line) + 1 + digit_count(place.column);
+    for (int i = written; i <= list->place_width; i++) putc_unlocked(' ', out);
+    const char* name = token_type_str(token.type);
+    write_text(out, name);
+    for (int i = (int)strlen(name); i <= type_width; i++) putc_unlocked(' ', out);
+    putc_unlocked('\'', out);
+    write_escaped(out, token.start, token.end);
+    putc_unlocked('\'', out);
+    putc_unlocked('\n', out);
 }

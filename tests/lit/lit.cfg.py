@@ -51,7 +51,8 @@ config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link
 # the source's bytes: %json-check SOURCE DOCUMENT [--file NAME] [--report ERR].
 # Debian's python3 is the one that has python3-jsonschema.
 config.substitutions.append(("%json-check", " ".join(shlex.quote(a) for a in [
-    "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3", os.path.join(config.test_source_root, "json_check.py"),
+    "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3",
+    os.path.join(config.test_source_root, "json_check.py"),
     os.path.join(config.minicc_source_dir, "docs", "minicc-parse.schema.json")])))
 
 # Runs a command and then writes "exit N" with its exit status on standard
@@ -68,6 +69,8 @@ config.substitutions.append(("%expect-status",
 config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
 config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
 config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+# The project's version, from project() in CMakeLists.txt.
+config.substitutions.append(("%{version}", config.minicc_version))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
     "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
