@@ -17,6 +17,7 @@ first fault, and status 1.
 """
 import bisect
 import json
+import os
 import sys
 import threading
 
@@ -94,7 +95,8 @@ def check_increasing(tokens):
 
 
 def check_parse(source, document, args):
-    if "file" in args and document["file"] != args["file"]:
+    # The name's bytes, each as the code point of its value, as token text.
+    if "file" in args and document["file"].encode("latin-1") != os.fsencode(args["file"]):
         raise Fault(f"file is {document['file']!r}, expected {args['file']!r}")
     walk = Walk()
     for statement in document["statements"]:
