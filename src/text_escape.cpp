@@ -29,16 +29,25 @@ void write_escaped(FILE* out, const uint8_t* start, const uint8_t* end) {
 }
 
 void escape_into(const uint8_t* start, const uint8_t* end, char* out, int capacity) {
+    // The whole text if it fits; else as many whole escapes as leave room for
+    // "..." and the terminator.
+    char escaped[4];
+    int whole = 0;
+    for (const uint8_t* p = start; p < end && whole < capacity; p++) {
+        whole += escape_byte(*p, escaped);
+    }
+    bool cut = whole >= capacity;
+    int room = cut ? capacity - 1 - 3 : capacity - 1;
     int length = 0;
-    // Room for the longest escape, then "..." and the terminator.
-    int limit = capacity - 4 - 4;
     for (const uint8_t* p = start; p < end; p++) {
-        if (length > limit) {
-            memcpy(out + length, "...", 3);
-            length += 3;
-            break;
-        }
-        length += escape_byte(*p, out + length);
+        int escape_length = escape_byte(*p, escaped);
+        if (length + escape_length > room) break;
+        memcpy(out + length, escaped, (size_t)escape_length);
+        length += escape_length;
+    }
+    if (cut) {
+        memcpy(out + length, "...", 3);
+        length += 3;
     }
     out[length] = '\0';
 }
