@@ -1,9 +1,9 @@
 // The browser playground's entry points: the JSON documents of minicc-parse
 // --tokens --json and --json for a buffer of bytes, written to memory and
-// handed to the page as NUL-terminated text with its length. Also the web binding of the
-// fatal check: instead of ending the program it returns to the entry point,
-// so a syntax error, a limit or even a fault inside minicc leaves the module
-// ready for the next call.
+// handed to the page as NUL-terminated text with its length. Also the web
+// binding of the fatal check: instead of ending the program it returns to the
+// entry point, so a syntax error, a limit or even a fault inside minicc
+// leaves the module ready for the next call.
 #include <malloc.h>
 #include <setjmp.h>
 #include <stdio.h>
