@@ -214,6 +214,27 @@ test('a long source is edited in the middle and at its end', async () => {
   edited += 'return 1';
   await page.waitForFunction((text) => window.playground.text === text, edited);
   assert.equal(await page.evaluate(() => window.playground.source), edited);
+
+  // Scrolled far from the caret, the next key goes to the caret, not to
+  // where the view is.
+  await page.evaluate(() => { document.getElementById('scroller').scrollTop = 1000 * 20; });
+  await page.waitForFunction(() => window.playground.window.first < 1000);
+  await page.keyboard.type('0');
+  edited += '0';
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+
+  // The arrow keys and Backspace cross the window's edges: from the top,
+  // 700 lines down (past the 600 the window holds at first), then join that
+  // line to the one before it.
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < 700; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Backspace');
+  const at = lines.slice(0, 700).join('\n').length;
+  edited = edited.slice(0, at) + edited.slice(at + 1);
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  const now = new Set(docs(edited).tokens.map((t) => t.type + '@' + t.offset));
+  const seen = (await marks()).tokens;
+  assert.ok(seen.some(([, offset]) => offset === at) && seen.every(([type, offset]) => now.has(type + '@' + offset)));
 });
 
 test('the tree is used with the keyboard', async () => {
