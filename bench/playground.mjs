@@ -31,6 +31,7 @@ const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-bench-'));
 const context = await chromium.launchPersistentContext(profile, {
   executablePath: process.env.MINICC_CHROMIUM ?? '/usr/bin/chromium',
   headless: true,
+  chromiumSandbox: process.getuid() !== 0,  // the sandbox does not run as root
   args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync'],
   viewport: { width: 1280, height: 720 },

@@ -49,11 +49,12 @@ before(async () => {
   const createMinicc = require(path.join(webDir, 'minicc.js'));
   module = await createMinicc({ printErr() {} });
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-chromium-'));
-  // Playwright adds --no-sandbox itself (it runs the browser without the
-  // sandbox unless told otherwise), which running as root needs.
+  // Chromium's sandbox does not run as root: only then is it left off
+  // (Playwright passes --no-sandbox itself when chromiumSandbox is false).
   context = await playwright.chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
+    chromiumSandbox: process.getuid() !== 0,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
     viewport: { width: 1280, height: 720 },
