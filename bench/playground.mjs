@@ -82,8 +82,8 @@ for (const size of [100 * 1024, 1024 * 1024]) {
 
 // Typing into the 1 MB source, key by key as a user does (60 ms apart, in
 // the middle of the text): each key's delay from its event to the next frame
-// drawn after its input, and from the first key of a burst to the update of
-// the panes that shows it.
+// drawn after its input, and, for each burst of keys, from the first key that
+// the last update's text holds to that update.
 await page.evaluate(() => {
   const source = document.getElementById('source');
   const keys = (window.benchKeys = []);
@@ -104,14 +104,16 @@ const latencies = [];
 for (let burst = 0; burst < 3; burst++) {
   const before = await page.evaluate(() => window.playground.stats.updates);
   await page.keyboard.type('return 42\n', { delay: 60 });
-  await page.waitForFunction((n) => window.playground.stats.updates > n, before);
+  // The update that shows the burst's last key.
+  await page.waitForFunction((n) => window.playground.stats.updates > n &&
+    window.playground.text === window.playground.source, before);
   latencies.push(await page.evaluate(() => window.playground.stats.last.latency));
 }
 const keys = await page.evaluate(() => window.benchKeys);
 const edited = await page.evaluate(() => window.playground.source.split('return 42\n').length - 1);
 const max = (a) => Math.max(...a);
 console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at 60 ms a key: key to next frame median` +
-  ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key of a burst to its update` +
+  ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key held to the update showing the burst` +
   ` ${latencies.map((x) => x.toFixed(0)).join(', ')} ms`);
 
 await context.close();

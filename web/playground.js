@@ -581,7 +581,10 @@
     }
     running = true;
     const t0 = performance.now();
-    analyseText(fullText()).then((m) => apply(m, t0), (e) => {
+    // The first edit this text holds, for the latency of its update.
+    const since = pendingSince === null ? t0 : pendingSince;
+    pendingSince = null;
+    analyseText(fullText()).then((m) => apply(m, t0, since), (e) => {
       status.textContent = String(e.message || e);
     }).finally(() => {
       running = false;
@@ -592,7 +595,7 @@
     });
   }
 
-  function apply(m, t0) {
+  function apply(m, t0, since) {
     model = m;
     hover = null;
     selection = null;
@@ -609,8 +612,7 @@
     if (!worker) lastCost = t2 - t0;
     stats.updates++;
     stats.last = Object.assign({}, model.timings, { render: t2 - t1, total: t2 - t0, bytes: model.size, worker: worker !== null,
-      latency: pendingSince === null ? t2 - t0 : t2 - pendingSince });
-    pendingSince = null;
+      latency: t2 - since });
     document.body.dataset.updates = stats.updates;
     writeFragment();
     waiting = waiting.filter((w) => (w.text === model.text ? (w.resolve(), false) : true));
