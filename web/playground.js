@@ -31,7 +31,7 @@
   let treeHover = -1;
   let written = null;  // the fragment this page wrote last
 
-  // --- Text: escaping, byte offsets and string indices ----------------------
+  // --- Text: escaping --------------------------------------------------------
 
   function escapeHtml(s) {
     return s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -107,8 +107,9 @@
   // A textarea lays out all its text again on every edit, which takes most
   // of a second for a 1 MB source. A large source is therefore kept here in
   // three parts, and the textarea holds only the middle one: CHUNK lines
-  // around the view, with paddings as tall as the lines before and after it,
-  // so that scrolling and the layer under it work as if all lines were there.
+  // around the view, placed at its first line on a sizer as tall as all the
+  // lines, so that scrolling and the layer under it work as if all lines
+  // were there.
   // The window moves as the view, the caret or a jump nears its edge. The
   // part after it starts with the line end of the window's last line, so that
   // the textarea never shows a line that is not there.
@@ -266,8 +267,8 @@
 
   // --- The source: coloured text under the textarea -------------------------
 
-  // Only the lines in view and MARGIN lines either side are made; the layer
-  // moves with the textarea's scrolling.
+  // Only the lines in view and MARGIN lines either side are made, placed at
+  // their first line on the scroller's sizer.
   function renderSource() {
     const m = model;
     if (!m) return;
