@@ -545,12 +545,19 @@
   source.addEventListener('input', fitTextarea);
   window.addEventListener('resize', () => requestAnimationFrame(renderAll));
 
-  errorLine.addEventListener('click', () => {
+  // The error's line goes to the error's place, by click or by key.
+  function goToError() {
     if (!model || !model.error) return;
     source.focus();
     const i = model.startIndex(model.error.offset);
     selectFull(i, i);
     revealSource(model.error.offset);
+  }
+  errorLine.addEventListener('click', goToError);
+  errorLine.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' && e.key !== ' ') return;
+    e.preventDefault();
+    goToError();
   });
 
   // --- Updates as the text changes ------------------------------------------

@@ -140,6 +140,11 @@ test('an edit typed in the source updates the marks and the fragment', async () 
   // Now the parse goes on to the 'é'.
   assert.deepEqual([parse.error.offset, parse.error.found], [55, 'TOKEN_INVALID']);
   assert.deepEqual((await marks()).errorTokens, [55]);
+  // The error's line, reached by key, takes the caret to the error.
+  await page.focus('[data-error-offset]');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('source').selectionStart]),
+    ['source', 55]);
   const hash = await page.evaluate(() => location.hash);
   assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), edited);
 });
