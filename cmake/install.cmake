@@ -1,6 +1,7 @@
 # What `cmake --install` lays down: the two commands, libminicc.a with its
 # headers under include/minicc/, a CMake package (minicc::minicc) and a
-# pkg-config file, and the manual pages.
+# pkg-config file, and the manual pages. Every one of them that names the
+# version takes it from project().
 include(CMakePackageConfigHelpers)
 
 set(MINICC_PUBLIC_HEADERS
@@ -12,6 +13,7 @@ set(MINICC_PUBLIC_HEADERS
     src/parser.h
     src/printf.h
     src/read_file.h
+    src/source_place.h
     src/string_parse.h
     src/string_unparse.h
 )
@@ -20,7 +22,12 @@ set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)
 install(TARGETS minicc minicc-parse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS minicc_core EXPORT minicc-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${MINICC_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/minicc)
-install(FILES man/minicc.1 man/minicc-parse.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the project's version, filled in from their templates.
+foreach(page minicc.1 minicc-parse.1)
+    configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/man/minicc.1 ${PROJECT_BINARY_DIR}/man/minicc-parse.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})
 configure_package_config_file(cmake/minicc-config.cmake.in

@@ -5,6 +5,11 @@
 // Every accepted statement is printed, and the printed tree, lexed again,
 // must hold the source statement's constants in the same order and one
 // statement line per if and return.
+//
+// The same bytes then go through minicc-parse's writers: the JSON documents
+// of the trees and of the tokens must parse, every place in them must agree
+// with a plain recount, a syntax error must be recognised as the input's and
+// close the document, and the token listing and the digraph must be whole.
 #include <setjmp.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -12,8 +17,10 @@
 
 #include "ast_print.h"
 #include "capture.h"
+#include "json_check.h"
 #include "lexer.h"
 #include "malloc.h"
+#include "parse_run.h"
 #include "parser.h"
 
 struct fatal_report {
@@ -25,11 +32,14 @@ struct fatal_report {
 
 static jmp_buf fatal_jump;
 static fatal_report fatal;
+static bool in_parse_run;   // parse_run, not the parser alone, is running
+static bool input_failure;  // what parse_run_input_failure said
 
 // This program's binding of the fatal check; the library's hosted binding
 // is then not linked.
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
     fatal = {condition, file, line, function};
+    if (in_parse_run) input_failure = parse_run_input_failure(condition, file, line, function);
     longjmp(fatal_jump, 1);
 }
 
@@ -186,6 +196,99 @@ static void check_syntax_error(const token_reader* reader, const char* out, size
     }
 }
 
+// The place of each offset counted byte by byte from the last one asked for;
+// offsets must come in order.
+struct recount {
+    const uint8_t* buf;
+    int offset, line, column;
+};
+
+static void recount_to(recount* r, int offset) {
+    for (; r->offset < offset; r->offset++) {
+        if (r->buf[r->offset] == '\n') {
+            r->line++;
+            r->column = 1;
+        } else {
+            r->column++;
+        }
+    }
+}
+
+struct written {
+    char* data;
+    size_t size;
+    FILE* stream;
+};
+
+static FILE* open_written(written* w) {
+    w->data = nullptr;
+    w->size = 0;
+    w->stream = open_memstream(&w->data, &w->size);
+    if (!w->stream) abort();
+    return w->stream;
+}
+
+// parse_run with one output; true if it ended at a failure of the input.
+// Static: the record lives across the longjmp.
+static bool run_writer(const uint8_t* buf, int size, parse_output output, written* w) {
+    static bool failed;
+    failed = false;
+    malloc_class_arena_reset();
+    open_written(w);
+    in_parse_run = true;
+    input_failure = false;
+    if (setjmp(fatal_jump) == 0) {
+        parse_run(buf, size, {"input.c", output, false, false}, w->stream);
+    } else {
+        fuzz_check(input_failure, "check '%s' at %s:%u is no failure of the input", fatal.condition,
+                   fatal.file, fatal.line);
+        parse_run_abandon();
+        failed = true;
+    }
+    in_parse_run = false;
+    fclose(w->stream);
+    return failed;
+}
+
+static void check_writers(const uint8_t* buf, int size) {
+    written w;
+    bool failed = run_writer(buf, size, PARSE_OUTPUT_JSON, &w);
+    check_tree_document(w.data, w.size, buf, size, failed);
+    free(w.data);
+
+    failed = run_writer(buf, size, PARSE_OUTPUT_DOT, &w);
+    fuzz_check(w.size >= 2 && memcmp(w.data + w.size - 2, "}\n", 2) == 0, "digraph not closed");
+    free(w.data);
+
+    open_written(&w);
+    int status = tokens_run(buf, size, {"input.c", PARSE_OUTPUT_JSON, false, false}, w.stream);
+    fclose(w.stream);
+    check_tokens_document(w.data, w.size, buf, size, status);
+    free(w.data);
+
+    // One line per token, each starting with the recounted place.
+    open_written(&w);
+    tokens_run(buf, size, {"input.c", PARSE_OUTPUT_TREE, false, false}, w.stream);
+    fclose(w.stream);
+    lexer_state state = {buf, 0, size};
+    recount r = {buf, 0, 1, 1};
+    const char* line = w.data;
+    for (;;) {
+        token token = lexer_next_token(&state);
+        recount_to(&r, (int)(token.start - buf));
+        char place[32];
+        int length = snprintf(place, sizeof place, "%d:%d ", r.line, r.column);
+        fuzz_check(line < w.data + w.size && memcmp(line, place, (size_t)length) == 0,
+                   "listing line for %s", place);
+        line = (const char*)memchr(line, '\n', (size_t)(w.data + w.size - line)) + 1;
+        if (token.type == TOKEN_EOF) break;
+    }
+    fuzz_check(line == w.data + w.size, "listing longer than the tokens");
+    free(w.data);
+}
+
+static const size_t max_writers_input = 256;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
     // Exactly the input's size, so that a read past the end is reported.
@@ -223,6 +326,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     capture_end(&out);
     free(out.data);
+
+    // The writers' own output goes to memory streams; the library's
+    // diagnostic lines on stderr are captured and dropped. A document holds
+    // some 80 bytes a token, and its parse dominates the run: longer inputs
+    // would cut the runs per second tenfold for no new paths.
+    if (size <= max_writers_input) {
+        capture_begin(&out);
+        check_writers(buf, (int)size);
+        capture_end(&out);
+        free(out.data);
+    }
     free(buf);
     return 0;
 }

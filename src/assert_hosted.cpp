@@ -3,13 +3,9 @@
 // dump or signal follows a syntax error.
 #include "assert_hosted.h"
 
-#include <errno.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
-    const char* program = program_invocation_short_name;
-    fprintf(stderr, "%s%s%s:%u: %s%sAssertion `%s' failed.\n", program, program[0] ? ": " : "",
-            file, line, function, function[0] ? ": " : "", condition);
+    assert_report(condition, file, line, function);
     exit(1);
 }

@@ -7,6 +7,12 @@
 [[noreturn]] void assert_fail(const char* condition, const char* file, unsigned int line,
                               const char* function);
 
+// Writes the report of a failed check in the C library's form,
+// "PROGRAM: FILE:LINE: FUNCTION: Assertion `CONDITION' failed.", on standard
+// error; for bindings of assert_fail.
+void assert_report(const char* condition, const char* file, unsigned int line,
+                   const char* function);
+
 // The condition text is taken after macro expansion, so that a check written
 // with a named constant reports the value it tested.
 #define ASSERT_HOSTED_TEXT(...) #__VA_ARGS__

@@ -44,26 +44,33 @@ struct char_class_table {
     token_type start_type[256];
 };
 
+// The bytes as uint8_t, the type that indexes the tables: a char subscript
+// would be negative from 0x80 up where char is signed.
+static constexpr uint8_t whitespace_bytes[] = {' ', '\t', '\r', '\n'};
+
+struct single_byte_token {
+    uint8_t byte;
+    token_type type;
+};
+
+static constexpr single_byte_token single_byte_tokens[] = {
+    {'(', TOKEN_LPAREN}, {')', TOKEN_RPAREN},    {'{', TOKEN_LBRACE},
+    {'}', TOKEN_RBRACE}, {';', TOKEN_SEMICOLON},
+};
+
 static constexpr char_class_table make_char_classes() {
     char_class_table table = {};
-    table.bits[' '] = CLASS_WHITESPACE;
-    table.bits['\t'] = CLASS_WHITESPACE;
-    table.bits['\r'] = CLASS_WHITESPACE;
-    table.bits['\n'] = CLASS_WHITESPACE;
+    for (uint8_t c : whitespace_bytes) table.bits[c] = CLASS_WHITESPACE;
     for (int c = 'a'; c <= 'z'; c++) table.bits[c] = CLASS_IDENTIFIER_START;
     for (int c = 'A'; c <= 'Z'; c++) table.bits[c] = CLASS_IDENTIFIER_START;
-    table.bits['_'] = CLASS_IDENTIFIER_START;
+    table.bits[(uint8_t)'_'] = CLASS_IDENTIFIER_START;
     for (int c = '0'; c <= '9'; c++) table.bits[c] = CLASS_DECIMAL_DIGIT;
     for (int c = 0; c < 256; c++) {
         table.start_type[c] = table.bits[c] & CLASS_IDENTIFIER_START ? TOKEN_IDENTIFIER
                               : table.bits[c] & CLASS_DECIMAL_DIGIT  ? TOKEN_CONSTANT
                                                                      : TOKEN_INVALID;
     }
-    table.start_type['('] = TOKEN_LPAREN;
-    table.start_type[')'] = TOKEN_RPAREN;
-    table.start_type['{'] = TOKEN_LBRACE;
-    table.start_type['}'] = TOKEN_RBRACE;
-    table.start_type[';'] = TOKEN_SEMICOLON;
+    for (single_byte_token t : single_byte_tokens) table.start_type[t.byte] = t.type;
     return table;
 }
 

@@ -1,45 +1,136 @@
 // minicc-parse: parses a file statement by statement and prints the tree of
-// each on standard error. Usage: minicc-parse FILE
+// each (on standard error, or as JSON or Graphviz on standard output), or
+// lists its tokens. A syntax error is reported at its place in the source.
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
-#include "ast_print.h"
-#include "malloc.h"
-#include "parser.h"
+#include "minicc_version.h"
+#include "parse_run.h"
 #include "read_file.h"
+#include "read_stdin.h"
 
-static const char usage[] = "usage: minicc-parse FILE\n";
+static const char usage[] =
+    "usage: minicc-parse [--tokens] [--json | --dot] [--color=auto|always|never] FILE\n";
 
-// Tree output goes out one character at a time; a full buffer turns that into
-// few writes. exit() flushes it, on the fatal-check path too, so every byte
+static const char help[] =
+    "Parses FILE statement by statement and prints the tree of each on standard\n"
+    "error; FILE - reads standard input.\n"
+    "\n"
+    "  --tokens        list every token instead: LINE:COLUMN TYPE 'TEXT'\n"
+    "  --json          write the trees (or with --tokens the tokens) as one JSON\n"
+    "                  document on standard output\n"
+    "  --dot           write the trees as a Graphviz digraph on standard output\n"
+    "  --color=WHEN    colour error reports: auto (a terminal, NO_COLOR unset),\n"
+    "                  always or never\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+// Tree output goes out one character at a time; full buffers turn that into
+// few writes. exit() flushes them, on the fatal-check path too, so every byte
 // arrives in order.
 static char stderr_buffer[1 << 16];
+static char stdout_buffer[1 << 16];
+
+enum color_choice : uint32_t { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
+
+struct command_line {
+    bool tokens;
+    bool json;
+    bool dot;
+    color_choice color;
+    const char* file;
+};
+
+static int wrong_usage(const char* problem, const char* argument) {
+    fprintf(stderr, "minicc-parse: %s%s%s%s\n%s", problem, argument ? " '" : "",
+            argument ? argument : "", argument ? "'" : "", usage);
+    return 1;
+}
+
+// Returns -1 to go on, or the exit status of a run that ends here.
+static int parse_command_line(int argc, char** argv, command_line* line) {
+    bool options_end = false;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (!options_end && arg[0] == '-' && arg[1] != '\0') {
+            if (strcmp(arg, "--") == 0) {
+                options_end = true;
+            } else if (strcmp(arg, "--help") == 0) {
+                printf("%s\n%s", usage, help);
+                return 0;
+            } else if (strcmp(arg, "--version") == 0) {
+                printf("minicc-parse %s\n", MINICC_VERSION);
+                return 0;
+            } else if (strcmp(arg, "--tokens") == 0) {
+                line->tokens = true;
+            } else if (strcmp(arg, "--json") == 0) {
+                line->json = true;
+            } else if (strcmp(arg, "--dot") == 0) {
+                line->dot = true;
+            } else if (strncmp(arg, "--color=", 8) == 0) {
+                const char* when = arg + 8;
+                if (strcmp(when, "auto") == 0) {
+                    line->color = COLOR_AUTO;
+                } else if (strcmp(when, "always") == 0) {
+                    line->color = COLOR_ALWAYS;
+                } else if (strcmp(when, "never") == 0) {
+                    line->color = COLOR_NEVER;
+                } else {
+                    return wrong_usage("--color takes auto, always or never, not", when);
+                }
+            } else {
+                return wrong_usage("unknown option", arg);
+            }
+        } else if (line->file) {
+            return wrong_usage("more than one FILE:", arg);
+        } else {
+            line->file = arg;
+        }
+    }
+    if (!line->file) return wrong_usage("no FILE given", nullptr);
+    if (line->json && line->dot) return wrong_usage("--json and --dot exclude each other", nullptr);
+    if (line->tokens && line->dot) return wrong_usage("--dot draws trees, not --tokens", nullptr);
+    return -1;
+}
+
+// As gcc and clang: colour for a terminal, unless NO_COLOR is set to
+// anything or the terminal says it is dumb.
+static bool use_color(color_choice choice) {
+    if (choice != COLOR_AUTO) return choice == COLOR_ALWAYS;
+    const char* no_color = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    return isatty(STDERR_FILENO) && !(no_color && no_color[0]) && !(term && !strcmp(term, "dumb"));
+}
 
 int main(int argc, char** argv) {
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 2) {
-        fputs(usage, stderr);
-        return 1;
-    }
+    command_line line = {false, false, false, COLOR_AUTO, nullptr};
+    int status = parse_command_line(argc, argv, &line);
+    if (status >= 0) return status;
+
     setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    bool from_stdin = strcmp(line.file, "-") == 0;
     static uint8_t* buf;  // every token points into it; static, so it stays reachable to the end
-    int size = read_file(argv[1], &buf);
+    int size = from_stdin ? read_stdin(&buf) : read_file(line.file, &buf);
     if (size < 0) return 1;
 
-    // Each statement's tree is printed and then dropped, so a file of any
-    // number of statements parses in the arena's fixed store.
-    token_reader reader = {false, {}, {buf, 0, size}};
-    while (peek(&reader).type != TOKEN_EOF) {
-        statement* statement = parse_statement(&reader);
-        print_statement(0, statement);
-        malloc_class_arena_reset();
+    parse_options options = {from_stdin ? "<stdin>" : line.file,
+                             line.json  ? PARSE_OUTPUT_JSON
+                             : line.dot ? PARSE_OUTPUT_DOT
+                                        : PARSE_OUTPUT_TREE,
+                             true, use_color(line.color)};
+    status = line.tokens ? tokens_run(buf, size, options, stdout)
+                         : parse_run(buf, size, options, stdout);
+
+    // The output is this command's result: if it could not all be written
+    // (a full disk), the run is no success.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
+        status = 1;
     }
-    // The trees are this command's output: if they could not all be written
-    // (standard error on a full disk), the run is no success. There is no
-    // stream left to say so on; the status tells.
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;
-    return 0;
+    return status;
 }

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 // The stream is closed on every failure after the open as well.
 static int fail(FILE* file) {
@@ -50,10 +51,17 @@ int read_file(const char* filename, uint8_t** buf) {
         fwrite("ftell", 1, 5, stderr);
         return fail(file);
     }
-    // A directory on some file systems reports a huge end position too.
     if (end > INT_MAX) {
-        fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", filename,
-                (long long)end, INT_MAX);
+        // A directory on some file systems (ext4) opens and reports a huge
+        // end position: asked of the open stream, not the name again, so
+        // the answer is about the file that was measured.
+        struct stat status;
+        if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+            fprintf(stderr, "read_file: %s is a directory\n", filename);
+        } else {
+            fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", filename,
+                    (long long)end, INT_MAX);
+        }
         return fail(file);
     }
     int size = (int)end;

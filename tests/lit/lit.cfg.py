@@ -43,17 +43,36 @@ if lexer_path:
 # a directory, for one), so a test can say which target it expects.
 if config.minicc_pointer_size == "4":
     config.available_features.add("target-32-bit")
+# The same as a word, for a check prefix that differs with the target.
+config.substitutions.append(("%pointer-bits", str(8 * int(config.minicc_pointer_size))))
 
 # AddressSanitizer reserves far more address space than a test's ulimit -v
 # allows.
 if "-fsanitize=address" in config.cxx_flags:
     config.available_features.add("asan")
 
+# util-linux's script runs a command on a pseudo-terminal, for the tests of
+# what a terminal gets (--color=auto); a machine without one leaves them out.
+import shutil
+import subprocess
+if shutil.which("script") and subprocess.call(
+        ["script", "-qc", "true", "/dev/null"], stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
+    config.available_features.add("pty")
+
 # Runs a command with the library of stream faults (tests/fault) preloaded;
 # MINICC_FAULT=NAME, set after it, picks the fault. AddressSanitizer is told
 # not to insist on coming first.
 config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
                              os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
+
+# Checks a JSON document of minicc-parse against the published schema and
+# the source's bytes: %json-check SOURCE DOCUMENT [--file NAME] [--report ERR].
+# Debian's python3 is the one that has python3-jsonschema.
+config.substitutions.append(("%json-check", " ".join(shlex.quote(a) for a in [
+    "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3",
+    os.path.join(config.test_source_root, "json_check.py"),
+    os.path.join(config.minicc_source_dir, "docs", "minicc-parse.schema.json")])))
 
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
@@ -69,6 +88,8 @@ config.substitutions.append(("%expect-status",
 config.substitutions.append(("%{build_dir}", config.minicc_bin_dir))
 config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
 config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
+# The project's version, from project() in CMakeLists.txt.
+config.substitutions.append(("%{version}", config.minicc_version))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
     "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,

@@ -1,0 +1,120 @@
+// Size and speed of the browser playground, for the record (not a test):
+//   node bench/playground.mjs [WEB_DIR]      (default build/wasm; needs tests/web's npm ci)
+// Writes the module's size plain and gzipped; lex and parse of a 100 KB
+// source inside the page (performance.now around the module's calls and the
+// JSON.parse of their documents, median of 21 runs); and, in a 1 MB source,
+// the delay from each typed key to the next frame and from an edit to the
+// panes' update.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
+
+const root = fileURLToPath(new URL('..', import.meta.url));
+const webDir = path.resolve(process.argv[2] ?? path.join(root, 'build/wasm'));
+const require = createRequire(path.join(root, 'tests/web/package.json'));
+const { chromium } = require('playwright-core');
+
+const module = fs.readFileSync(path.join(webDir, 'minicc.js'));
+console.log(`minicc.js: ${module.length} bytes, gzip -9: ${zlib.gzipSync(module, { level: 9 }).length} bytes`);
+
+// Valid statements of every kind, repeated to about the size wanted.
+function program(size) {
+  const unit = fs.readFileSync(path.join(root, 'examples/statements.c'), 'utf8') +
+    fs.readFileSync(path.join(root, 'examples/else_if.c'), 'utf8');
+  return unit.repeat(Math.round(size / unit.length));
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-bench-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: process.env.MINICC_CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  chromiumSandbox: process.getuid() !== 0,  // the sandbox does not run as root
+  args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+  viewport: { width: 1280, height: 720 },
+});
+const page = context.pages()[0] ?? await context.newPage();
+await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+await page.waitForSelector('body[data-ready]');
+
+const median = (a) => a.sort((x, y) => x - y)[a.length >> 1];
+const small = program(100 * 1024);
+const runs = await page.evaluate((text) => {
+  const m = window.playground.module;
+  const bytes = new TextEncoder().encode(text);
+  const out = { lex: [], parse: [], json: [], tokens: 0, statements: 0 };
+  for (let i = 0; i < 21; i++) {
+    const t0 = performance.now();
+    const lex = m.lex(bytes);
+    const t1 = performance.now();
+    const parse = m.parse(bytes);
+    const t2 = performance.now();
+    const tokens = JSON.parse(lex).tokens;
+    const doc = JSON.parse(parse);
+    const t3 = performance.now();
+    out.lex.push(t1 - t0);
+    out.parse.push(t2 - t1);
+    out.json.push(t3 - t2);
+    out.tokens = tokens.length;
+    out.statements = doc.statements.length;
+  }
+  return out;
+}, small);
+console.log(`100 KB source (${small.length} bytes, ${runs.tokens} tokens, ${runs.statements} statements), median of 21:` +
+  ` lex ${median(runs.lex).toFixed(2)} ms, parse ${median(runs.parse).toFixed(2)} ms,` +
+  ` JSON.parse of both ${median(runs.json).toFixed(2)} ms`);
+
+// A whole update of the page (module, JSON, model, rows in view) for each size.
+for (const size of [100 * 1024, 1024 * 1024]) {
+  const text = program(size);
+  const stats = await page.evaluate(async (text) => {
+    await window.playground.load(text);
+    return window.playground.stats.last;
+  }, text);
+  const f = (x) => x.toFixed(1);
+  console.log(`update of a ${size / 1024} KB source${stats.worker ? ' in the worker' : ''}: total ${f(stats.total)} ms` +
+    ` (lex ${f(stats.lex)}, parse ${f(stats.parse)},` +
+    ` JSON.parse ${f(stats.json)}, model ${f(stats.model)}, render ${f(stats.render)})`);
+}
+
+// Typing into the 1 MB source, key by key as a user does (60 ms apart, in
+// the middle of the text): each key's delay from its event to the next frame
+// drawn after its input, and, for each burst of keys, from the first key that
+// the last update's text holds to that update.
+await page.evaluate(() => {
+  const source = document.getElementById('source');
+  const keys = (window.benchKeys = []);
+  source.addEventListener('keydown', (e) => {
+    const t0 = e.timeStamp;
+    requestAnimationFrame(() => keys.push(performance.now() - t0));
+  });
+});
+// To the middle of the text, and a click there puts the caret in it.
+await page.evaluate(() => {
+  const scroller = document.getElementById('scroller');
+  scroller.scrollTop = scroller.scrollHeight / 2;
+});
+await page.waitForTimeout(200);
+const box = await page.locator('#scroller').boundingBox();
+await page.mouse.click(box.x + 100, box.y + box.height / 2);
+const latencies = [];
+for (let burst = 0; burst < 3; burst++) {
+  const before = await page.evaluate(() => window.playground.stats.updates);
+  await page.keyboard.type('return 42\n', { delay: 60 });
+  // The update that shows the burst's last key.
+  await page.waitForFunction((n) => window.playground.stats.updates > n &&
+    window.playground.text === window.playground.source, before);
+  latencies.push(await page.evaluate(() => window.playground.stats.last.latency));
+}
+const keys = await page.evaluate(() => window.benchKeys);
+const edited = await page.evaluate(() => window.playground.source.split('return 42\n').length - 1);
+const max = (a) => Math.max(...a);
+console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at 60 ms a key: key to next frame median` +
+  ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key held to the update showing the burst` +
+  ` ${latencies.map((x) => x.toFixed(0)).join(', ')} ms`);
+
+await context.close();
+fs.rmSync(profile, { recursive: true, force: true });

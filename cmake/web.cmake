@@ -1,0 +1,60 @@
+# The browser build (emscripten): build/wasm/minicc.js, the library and the
+# entry points of src/main_web.cpp in one file with the WebAssembly module
+# inside, so that the page works from file:// with nothing to fetch; the page
+# of web/ beside it; and the tests that compare it with the native command.
+set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js)
+set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
+
+add_executable(minicc_web src/main_web.cpp)
+target_link_libraries(minicc_web PRIVATE minicc_output)
+set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js LINK_DEPENDS ${MINICC_WEB_API})
+target_link_options(minicc_web PRIVATE
+    -sMODULARIZE=1
+    -sEXPORT_NAME=createMinicc
+    -sSINGLE_FILE=1
+    -sENVIRONMENT=web,worker,node
+    # A 1 MB source makes documents of tens of megabytes.
+    -sALLOW_MEMORY_GROWTH=1
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests
+    "--post-js=${MINICC_WEB_API}")
+
+# The page and its assets, copied on every build; the examples become a
+# script, since a page opened from file:// cannot read files beside it.
+set(MINICC_WEB_FILES)
+foreach(file IN LISTS MINICC_WEB_PAGE)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${file} ${PROJECT_BINARY_DIR}/${name}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
+    list(APPEND MINICC_WEB_FILES ${PROJECT_BINARY_DIR}/${name})
+endforeach()
+file(GLOB MINICC_WEB_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.c)
+find_program(MINICC_NODE NAMES node nodejs REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/examples.js
+    COMMAND ${MINICC_NODE} ${PROJECT_SOURCE_DIR}/web/module/bundle_examples.js
+        ${PROJECT_BINARY_DIR}/examples.js ${MINICC_WEB_EXAMPLES}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/module/bundle_examples.js ${MINICC_WEB_EXAMPLES} VERBATIM)
+add_custom_target(minicc_web_page ALL DEPENDS ${MINICC_WEB_FILES} ${PROJECT_BINARY_DIR}/examples.js)
+
+install(FILES ${MINICC_WEB_FILES} ${PROJECT_BINARY_DIR}/examples.js
+    ${PROJECT_BINARY_DIR}/minicc.js DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/web)
+
+# The module against the native command, and the page in a real browser,
+# loaded from where `cmake --install` puts it. Both need the release build's
+# minicc-parse (scripts/check wasm builds it); the browser test needs Debian's
+# chromium and tests/web's npm packages (npm ci).
+set(MINICC_NATIVE_PARSE ${PROJECT_SOURCE_DIR}/build/release/minicc-parse
+    CACHE FILEPATH "The native minicc-parse the module is compared with")
+set(MINICC_WEB_TEST_PREFIX ${PROJECT_BINARY_DIR}/test-install)
+enable_testing()
+add_test(NAME web-module
+    COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/module.test.mjs)
+set_tests_properties(web-module PROPERTIES ENVIRONMENT
+    "MINICC_WEB_DIR=${PROJECT_BINARY_DIR};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE};MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+add_test(NAME web-install
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${MINICC_WEB_TEST_PREFIX})
+set_tests_properties(web-install PROPERTIES FIXTURES_SETUP web-installed)
+add_test(NAME web-browser
+    COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/browser.test.mjs)
+set_tests_properties(web-browser PROPERTIES FIXTURES_REQUIRED web-installed ENVIRONMENT
+    "MINICC_WEB_DIR=${MINICC_WEB_TEST_PREFIX}/${CMAKE_INSTALL_DATADIR}/minicc/web;MINICC_SCREENSHOT=${PROJECT_BINARY_DIR}/playground.png;MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

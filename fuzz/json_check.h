@@ -1,0 +1,19 @@
+// Checks of minicc-parse's JSON documents against the source they describe,
+// with a real JSON parser. Built without coverage instrumentation: the
+// parser's branches would otherwise be what the fuzzer explores, and its
+// instrumented parse would cost most of each run.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The document of the trees: it parses, every token in it agrees with the
+// source and with a recount of its place, in the order of the offsets, and
+// it holds an error, at its recounted place, exactly when the parse failed.
+void check_tree_document(const char* text, size_t length, const uint8_t* buf, int size,
+                         bool failed);
+
+// The document of the tokens: every token as above, the last one TOKEN_EOF,
+// and status 1 exactly when one of them is TOKEN_INVALID.
+void check_tokens_document(const char* text, size_t length, const uint8_t* buf, int size,
+                           int status);

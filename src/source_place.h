@@ -1,0 +1,38 @@
+// Places in a source buffer: the line and column of a byte offset, counted in
+// bytes, for reports and for the token and tree writers.
+#pragma once
+
+#include <stdint.h>
+
+// line is 1 + the line feeds before the offset; column is 1 + the bytes since
+// the last line feed (a tab or a CR counts one). The end of the input is the
+// place just after its last byte.
+struct source_place {
+    int line;
+    int column;
+};
+
+// Counts from the start of the buffer: for a single place.
+source_place source_place_of(const uint8_t* buf, int offset);
+
+// A running count for places met in order of their offsets, so that walking
+// a file token by token reads each byte once.
+struct place_cursor {
+    const uint8_t* buf;
+    int offset;      // counted up to here
+    int line;        // the line of offset
+    int line_start;  // the offset of that line's first byte
+};
+
+place_cursor place_cursor_start(const uint8_t* buf);
+// offset must not be below the cursor's; the cursor moves up to it.
+source_place place_cursor_advance(place_cursor* cursor, int offset);
+
+// The bytes of the line that holds offset, without its line feed and without
+// a CR just before that line feed.
+struct source_line {
+    int start;
+    int end;
+};
+
+source_line source_line_at(const uint8_t* buf, int size, int offset);

@@ -1,0 +1,53 @@
+#include "token_list.h"
+
+#include <string.h>
+
+#include "ast_print.h"
+#include "stream_write.h"
+#include "text_escape.h"
+
+static int digit_count(int n) {
+    int count = 1;
+    while (n >= 10) {
+        n /= 10;
+        count++;
+    }
+    return count;
+}
+
+token_list token_list_start(FILE* out, const uint8_t* buf, int size) {
+    int lines = 1;
+    int longest = 0;
+    int line_start = 0;
+    for (const uint8_t* p = buf; p < buf + size;) {
+        const void* lf = memchr(p, '\n', (size_t)(buf + size - p));
+        int end = lf ? (int)((const uint8_t*)lf - buf) : size;
+        if (end - line_start > longest) longest = end - line_start;
+        if (!lf) break;
+        lines++;
+        line_start = end + 1;
+        p = buf + line_start;
+    }
+    // The end of the input may stand one column past the longest line.
+    return {out, place_cursor_start(buf), digit_count(lines) + 1 + digit_count(longest + 1)};
+}
+
+// TOKEN_IDENTIFIER and TOKEN_SEMICOLON are the longest names.
+static const int type_width = 16;
+
+void token_list_write(token_list* list, token token) {
+    source_place place = place_cursor_advance(&list->places, (int)(token.start - list->places.buf));
+    FILE* out = list->out;
+    write_decimal(out, (uint32_t)place.line);
+    putc_unlocked(':', out);
+    write_decimal(out, (uint32_t)place.column);
+    int written = digit_count(place.line) + 1 + digit_count(place.column);
+    for (int i = written; i <= list->place_width; i++) putc_unlocked(' ', out);
+    const char* name = token_type_str(token.type);
+    write_text(out, name);
+    for (int i = (int)strlen(name); i <= type_width; i++) putc_unlocked(' ', out);
+    putc_unlocked('\'', out);
+    write_escaped(out, token.start, token.end);
+    putc_unlocked('\'', out);
+    putc_unlocked('\n', out);
+}

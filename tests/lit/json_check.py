@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Checks a JSON document of minicc-parse --json or --tokens --json.
+
+Usage: json_check.py SCHEMA SOURCE DOCUMENT [--file NAME] [--report STDERR]
+
+The document must be UTF-8, parse with Python's json module (no duplicate
+keys, no NaN or Infinity) and validate against the published JSON Schema
+(draft 2020-12). Then the facts a schema cannot state, against the source's
+bytes: every place (offset, line, column) agrees with a recount from the
+start; every token's str is its bytes in the source, one code point each;
+the tokens come in increasing offsets, and the error after them; a token
+listing ends with the one TOKEN_EOF at the end of the source and leaves out
+only blanks between its tokens. --file NAME: the document names the source
+NAME. --report STDERR: the error's place and message are those of the report
+on standard error. On success, one line says what was checked; otherwise the
+first fault, and status 1.
+"""
+import bisect
+import json
+import os
+import sys
+import threading
+
+import jsonschema
+
+BLANKS = b" \t\r\n"
+
+
+class Fault(Exception):
+    pass
+
+
+def no_duplicates(pairs):
+    keys = [k for k, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise Fault(f"duplicate keys in an object: {keys}")
+    return dict(pairs)
+
+
+def no_constant(name):
+    raise Fault(f"{name} is no JSON value (RFC 8259)")
+
+
+class Source:
+    """The bytes, with the offset of every line feed found by a plain scan."""
+
+    def __init__(self, data):
+        self.data = data
+        self.line_feeds = [i for i, byte in enumerate(data) if byte == 10]
+
+    def place(self, offset):
+        before = bisect.bisect_left(self.line_feeds, offset)
+        line_start = self.line_feeds[before - 1] + 1 if before else 0
+        return before + 1, offset - line_start + 1
+
+
+def check_place(source, thing, what):
+    offset = thing["offset"]
+    if offset > len(source.data):
+        raise Fault(f"{what}: offset {offset} is past the end ({len(source.data)})")
+    want = source.place(offset)
+    got = (thing["line"], thing["column"])
+    if got != want:
+        raise Fault(f"{what} at offset {offset}: place {got[0]}:{got[1]}, "
+                    f"the bytes say {want[0]}:{want[1]}")
+
+
+def check_token(source, token, what):
+    check_place(source, token, what)
+    offset = token["offset"]
+    text = token["str"].encode("latin-1")
+    if source.data[offset:offset + len(text)] != text:
+        raise Fault(f"{what} at offset {offset}: str {token['str']!r} is not the source's "
+                    f"{source.data[offset:offset + len(text)]!r}")
+
+
+class Walk:
+    """The tokens of the trees in the order they are written."""
+
+    def __init__(self):
+        self.tokens = []
+
+    def statement(self, statement):
+        self.tokens.append(statement["expression"])
+        if statement["type"] == "STATEMENT_IF_ELSE":
+            self.statement(statement["statement_if"])
+            if statement["statement_else"] is not None:
+                self.statement(statement["statement_else"])
+
+
+def check_increasing(tokens):
+    for before, after in zip(tokens, tokens[1:]):
+        if after["offset"] <= before["offset"]:
+            raise Fault(f"offsets do not increase: {before['offset']} then {after['offset']}")
+
+
+def check_parse(source, document, args):
+    # The name's bytes, each as the code point of its value, as token text.
+    if "file" in args and document["file"].encode("latin-1") != os.fsencode(args["file"]):
+        raise Fault(f"file is {document['file']!r}, expected {args['file']!r}")
+    walk = Walk()
+    for statement in document["statements"]:
+        walk.statement(statement)
+    for i, token in enumerate(walk.tokens):
+        check_token(source, token, f"token {i} of the trees")
+    check_increasing(walk.tokens)
+    error = document["error"]
+    summary = f"{len(document['statements'])} statements, {len(walk.tokens)} tokens"
+    if error is None:
+        if "report" in args and " error: " in args["report"]:
+            raise Fault("the document has no error, standard error has a report")
+        return summary + ", no error"
+    check_place(source, error, "the error")
+    if walk.tokens and error["offset"] <= walk.tokens[-1]["offset"]:
+        raise Fault(f"the error at {error['offset']} is not after the last token of the trees")
+    if (error["found"] == "TOKEN_EOF") != (error["offset"] == len(source.data)):
+        raise Fault(f"the error found {error['found']} at offset {error['offset']} "
+                    f"of {len(source.data)} bytes")
+    if "report" in args:
+        line = f"{document['file']}:{error['line']}:{error['column']}: error: {error['message']}"
+        if line not in args["report"].split("\n"):
+            raise Fault(f"standard error has no line {line!r}")
+    return summary + f", error at {error['line']}:{error['column']}"
+
+
+def check_tokens(source, document):
+    tokens = document["tokens"]
+    for i, token in enumerate(tokens):
+        check_token(source, token, f"token {i}")
+    check_increasing(tokens)
+    types = [t["type"] for t in tokens]
+    if types.count("TOKEN_EOF") != 1 or types[-1] != "TOKEN_EOF":
+        raise Fault("the listing does not end with the one TOKEN_EOF")
+    if tokens[-1]["offset"] != len(source.data) or tokens[-1]["str"] != "":
+        raise Fault(f"TOKEN_EOF at {tokens[-1]['offset']}, the source has {len(source.data)} "
+                    "bytes")
+    end = 0
+    for token in tokens:
+        gap = source.data[end:token["offset"]]
+        if gap.strip(BLANKS):
+            raise Fault(f"bytes {gap!r} before offset {token['offset']} are in no token")
+        end = token["offset"] + len(token["str"])
+    invalid = types.count("TOKEN_INVALID")
+    return f"{len(tokens)} tokens, {invalid} invalid"
+
+
+def check(argv):
+    schema_path, source_path, document_path = argv[:3]
+    args = {}
+    rest = argv[3:]
+    while rest:
+        if rest[0] == "--file":
+            args["file"] = rest[1]
+        elif rest[0] == "--report":
+            with open(rest[1], "rb") as f:
+                args["report"] = f.read().decode("latin-1")
+        else:
+            raise Fault(f"unknown argument {rest[0]!r}")
+        rest = rest[2:]
+    with open(schema_path) as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    with open(source_path, "rb") as f:
+        source = Source(f.read())
+    with open(document_path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise Fault(f"the document is not UTF-8: {e}")
+    if not text.endswith("}\n"):
+        raise Fault("the document does not end with '}' and a line feed")
+    try:
+        document = json.loads(text, object_pairs_hook=no_duplicates, parse_constant=no_constant)
+    except json.JSONDecodeError as e:
+        raise Fault(f"not JSON: {e}")
+    errors = sorted(jsonschema.Draft202012Validator(schema).iter_errors(document),
+                    key=lambda e: list(e.absolute_path))
+    if errors:
+        e = errors[0]
+        raise Fault(f"schema: {e.message} at {'/'.join(map(str, e.absolute_path))}")
+    if "tokens" in document:
+        return "tokens document: " + check_tokens(source, document)
+    return "parse document: " + check_parse(source, document, args)
+
+
+def main():
+    result = {}
+
+    def run():
+        try:
+            result["line"] = "json_check: " + check(sys.argv[1:])
+            result["status"] = 0
+        except Fault as e:
+            result["line"] = f"json_check: {sys.argv[3]}: {e}"
+            result["status"] = 1
+
+    # The trees nest 1000 if statements deep: the parser, the validator and
+    # the walk recurse once or more per level.
+    sys.setrecursionlimit(1000000)
+    threading.stack_size(512 * 1024 * 1024)
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    if "status" not in result:
+        sys.exit(2)
+    print(result["line"])
+    sys.exit(result["status"])
+
+
+if __name__ == "__main__":
+    main()

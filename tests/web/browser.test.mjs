@@ -1,0 +1,258 @@
+// The playground in a real browser: Debian's chromium, driven by
+// playwright-core (never a downloaded browser), loads the page from file://
+// with a program in the fragment, and the marks of tokens, tree nodes and
+// the error must agree with the module's documents; then an edit is typed
+// and a tree node hovered, with a screenshot of that (docs/playground.png is
+// a copy of it).
+//   MINICC_WEB_DIR     the page (index.html, minicc.js): the build or where it is installed
+//   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR)
+//   MINICC_CHROMIUM    the browser, if not `chromium` on PATH
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { after, before, test } from 'node:test';
+
+const require = createRequire(import.meta.url);
+const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
+const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
+
+function findChromium() {
+  if (process.env.MINICC_CHROMIUM) return process.env.MINICC_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {}
+    }
+  }
+  throw new Error('chromium not found on PATH (Debian package chromium; or set MINICC_CHROMIUM)');
+}
+
+let context;
+let page;
+let module;
+let profile;
+const pageErrors = [];
+
+before(async () => {
+  let playwright;
+  try {
+    playwright = require('playwright-core');
+  } catch {
+    throw new Error('playwright-core is missing: run `npm ci` in tests/web');
+  }
+  const createMinicc = require(path.join(webDir, 'minicc.js'));
+  module = await createMinicc({ printErr() {} });
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-chromium-'));
+  // Chromium's sandbox does not run as root: only then is it left off
+  // (Playwright passes --no-sandbox itself when chromiumSandbox is false).
+  context = await playwright.chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: process.getuid() !== 0,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1280, height: 720 },
+  });
+  page = context.pages()[0] ?? await context.newPage();
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+});
+
+after(async () => {
+  await context?.close();
+  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+});
+
+const docs = (text) => {
+  const bytes = Buffer.from(text, 'utf8');
+  return { tokens: JSON.parse(module.lex(bytes)).tokens, parse: JSON.parse(module.parse(bytes)) };
+};
+
+// Every node of the trees, in document order.
+function nodes(statements) {
+  const out = [];
+  const walk = (s) => {
+    if (!s) return;
+    out.push(s.type);
+    walk(s.statement_if);
+    walk(s.statement_else);
+  };
+  statements.forEach(walk);
+  return out;
+}
+
+async function marks() {
+  return page.evaluate(() => ({
+    tokens: [...document.querySelectorAll('#highlight [data-token]')].map((e) => [e.dataset.token, +e.dataset.offset]),
+    nodes: [...document.querySelectorAll('[data-node]')].map((e) => e.dataset.node),
+    error: [...document.querySelectorAll('[data-error-offset]')].map((e) => +e.dataset.errorOffset),
+    errorTokens: [...document.querySelectorAll('#highlight .error-token')].map((e) => +e.dataset.offset),
+  }));
+}
+
+function assertMarks(actual, text) {
+  const { tokens, parse } = docs(text);
+  assert.deepEqual(actual.tokens, tokens.filter((t) => t.type !== 'TOKEN_EOF').map((t) => [t.type, t.offset]));
+  assert.deepEqual(actual.nodes, nodes(parse.statements));
+  assert.deepEqual(actual.error, parse.error ? [parse.error.offset] : []);
+  return parse;
+}
+
+// The 'é' is two bytes and so two invalid tokens, and every offset after it
+// is one more in bytes than in characters.
+const program = 'return 0\nif (1) return 2 else return 3\nif (1 return 4 \u00e9 5\n';
+
+test('the page marks the tokens, nodes and error of the program in its fragment', async () => {
+  const url = pathToFileURL(path.join(webDir, 'index.html')).href + '#src=' + encodeURIComponent(program);
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready]');
+  // The analyses run in a worker made from the page's own scripts.
+  assert.equal(await page.evaluate(() => window.playground.worker), true);
+  const parse = assertMarks(await marks(), program);
+  assert.equal(parse.error.found, 'TOKEN_RETURN');
+  assert.deepEqual((await marks()).errorTokens, [parse.error.offset]);
+  assert.match(await page.textContent('[data-error-offset]'), /expected '\)' after the condition, found 'return'/);
+  // The two halves of the 'é': the first span shows the character.
+  const texts = await page.$$eval('#highlight [data-token]', (es) => es.map((e) => e.textContent));
+  assert.deepEqual(texts.slice(-4), ['4', '\u00e9', '', '5']);
+  const { tokens } = docs(program);
+  assert.deepEqual(tokens.slice(-5, -1).map((t) => t.offset), [52, 54, 55, 57]);
+});
+
+test('an edit typed in the source updates the marks and the fragment', async () => {
+  const updates = await page.evaluate(() => +document.body.dataset.updates);
+  await page.focus('#source');
+  // To the third line, after "if (1", and close the condition.
+  await page.keyboard.press('Control+End');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Home');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
+  await page.keyboard.type(')');
+  const edited = 'return 0\nif (1) return 2 else return 3\nif (1) return 4 \u00e9 5\n';
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  assert.ok(await page.evaluate(() => +document.body.dataset.updates) > updates);
+  const parse = assertMarks(await marks(), edited);
+  // Now the parse goes on to the 'é'.
+  assert.deepEqual([parse.error.offset, parse.error.found], [55, 'TOKEN_INVALID']);
+  assert.deepEqual((await marks()).errorTokens, [55]);
+  // The error's line, reached by key, takes the caret to the error.
+  await page.focus('[data-error-offset]');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('source').selectionStart]),
+    ['source', 55]);
+  const hash = await page.evaluate(() => location.hash);
+  assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), edited);
+});
+
+test('hovering a tree node highlights its bytes in the source, and a token its row and node', async () => {
+  const node = page.locator('[data-node="STATEMENT_IF_ELSE"]').first();
+  await node.hover();
+  const [start, end] = await node.evaluate((e) => [+e.dataset.start, +e.dataset.end]);
+  assert.deepEqual([start, end], [9, 38]);
+  const lit = await page.$$eval('#highlight [data-token].hl', (es) => es.map((e) => +e.dataset.offset));
+  const expected = docs(await page.evaluate(() => window.playground.text)).tokens
+    .filter((t) => t.offset >= start && t.offset + t.str.length <= end).map((t) => t.offset);
+  assert.deepEqual(lit, expected);
+  assert.equal(lit.length, 9);
+  await page.screenshot({ path: process.env.MINICC_SCREENSHOT ?? path.join(webDir, 'playground.png') });
+
+  // The other way round: the constant '3' in the source lights its row in the
+  // listing and its expression in the tree.
+  const three = page.locator('#highlight [data-token="TOKEN_CONSTANT"][data-offset="37"]');
+  const box = await three.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForSelector('#tokens .row.hl');
+  const rows = await page.$$eval('#tokens .row.hl', (es) => es.map((e) => e.textContent));
+  assert.deepEqual(rows.map((r) => r.replace(/\s+/g, ' ')), ["2:29 TOKEN_CONSTANT '3'"]);
+  const treeRows = await page.$$eval('#tree .row.hl', (es) => es.map((e) => e.textContent));
+  assert.deepEqual(treeRows, ["expression: TOKEN_CONSTANT '3' 2:29"]);
+});
+
+test('a new fragment and a picked example load their sources, and the address follows', async () => {
+  const text = 'if (2) return 5\n';
+  await page.evaluate((text) => { location.hash = '#src=' + encodeURIComponent(text); }, text);
+  await page.waitForFunction((text) => window.playground.text === text, text);
+  assert.deepEqual((await marks()).nodes, ['STATEMENT_IF_ELSE', 'STATEMENT_RETURN']);
+
+  const example = fs.readFileSync(path.join(sourceDir, 'examples/else_if.c'), 'utf8');
+  await page.getByLabel('Example').selectOption({ label: 'else_if.c' });
+  await page.waitForFunction((text) => window.playground.text === text, example);
+  assertMarks(await marks(), example);
+  const hash = await page.evaluate(() => location.hash);
+  assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), example);
+});
+
+// A long source keeps only a window of lines in the textarea; edits go to
+// the right place of the whole text all the same.
+test('a long source is edited in the middle and at its end', async () => {
+  const lines = Array.from({ length: 6000 }, (_, k) => `return ${k}`);
+  const text = lines.join('\n') + '\n';
+  await page.evaluate((text) => window.playground.load(text), text);
+  const held = await page.evaluate(() => window.playground.window);
+  assert.ok(held.more && held.last - held.first < 1000, JSON.stringify(held));
+
+  const offset = lines.slice(0, 3000).join('\n').length + 1;
+  await page.evaluate(() => {
+    const scroller = document.getElementById('scroller');
+    scroller.scrollTop = 3000 * 20 - 100;
+  });
+  const line3000 = page.locator(`#highlight [data-token="TOKEN_RETURN"][data-offset="${offset}"]`);
+  await line3000.waitFor();
+  const box = await line3000.boundingBox();
+  await page.mouse.click(box.x + 1, box.y + box.height / 2);
+  await page.keyboard.type('if (1) ');
+  let edited = text.slice(0, offset) + 'if (1) ' + text.slice(offset);
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  const { tokens } = docs(edited);
+  const known = new Set(tokens.map((t) => t.type + '@' + t.offset));
+  const shown = (await marks()).tokens;
+  assert.ok(shown.length > 50 && shown.every(([type, at]) => known.has(type + '@' + at)));
+  assert.ok(shown.some(([type, at]) => type === 'TOKEN_IF' && at === offset));
+  assert.deepEqual((await marks()).nodes.length > 0, true);
+
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('return 1');
+  edited += 'return 1';
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  assert.equal(await page.evaluate(() => window.playground.source), edited);
+
+  // Scrolled far from the caret, the next key goes to the caret, not to
+  // where the view is.
+  await page.evaluate(() => { document.getElementById('scroller').scrollTop = 1000 * 20; });
+  await page.waitForFunction(() => window.playground.window.first < 1000);
+  await page.keyboard.type('0');
+  edited += '0';
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+
+  // The arrow keys and Backspace cross the window's edges: from the top,
+  // 700 lines down (past the 600 the window holds at first), then join that
+  // line to the one before it.
+  await page.keyboard.press('Control+Home');
+  for (let i = 0; i < 700; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Backspace');
+  const at = lines.slice(0, 700).join('\n').length;
+  edited = edited.slice(0, at) + edited.slice(at + 1);
+  await page.waitForFunction((text) => window.playground.text === text, edited);
+  const now = new Set(docs(edited).tokens.map((t) => t.type + '@' + t.offset));
+  const seen = (await marks()).tokens;
+  assert.ok(seen.some(([, offset]) => offset === at) && seen.every(([type, offset]) => now.has(type + '@' + offset)));
+});
+
+test('the tree is used with the keyboard', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 0\nif (1) return 2 else return 3\n');
+  await page.mouse.move(0, 0);
+  await page.focus('#tree');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  // The third row: the if statement; its bytes stay lit.
+  assert.equal(await page.getAttribute('#tree', 'aria-activedescendant'), 'tree-2');
+  const lit = await page.$$eval('#highlight [data-token].hl', (es) => es.length);
+  assert.equal(lit, 9);
+  assert.deepEqual(pageErrors, []);
+});
