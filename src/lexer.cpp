@@ -1,5 +1,6 @@
 #include "lexer.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <initializer_list>
@@ -279,6 +280,24 @@ __attribute__((always_inline)) static inline token_type find_keyword(const uint8
     return (token_type)(TOKEN_IDENTIFIER ^ ((TOKEN_IDENTIFIER ^ keyword->token_type) & is_keyword));
 }
 
+// A token as lexer_next_token returns it. On x86-64 the record is written as
+// two 16-byte halves, the halves in which callers copy it: a half loaded
+// from two narrower stores waits until both have reached the cache, where
+// one store of the whole half is forwarded to the load at once.
+static token make_token(token_type type, const uint8_t* start, const uint8_t* end) {
+#if LEXER_BLOCKS
+    static_assert(sizeof(token) == 32 && offsetof(token, start) == 8 &&
+                      offsetof(token, end) == 16 && offsetof(token, value) == 24,
+                  "two halves of 16 bytes");
+    __m128i halves[2] = {_mm_set_epi64x((int64_t)start, type), _mm_set_epi64x(0, (int64_t)end)};
+    token token;
+    memcpy(&token, halves, sizeof token);
+    return token;
+#else
+    return {type, start, end, 0};
+#endif
+}
+
 // The two tokens that can be longer than one byte, from the first byte at
 // p to their end.
 template <bool wide>
@@ -286,7 +305,7 @@ static token lex_identifier(lexer_state* state, const uint8_t* p, const uint8_t*
     const uint8_t* buf = state->buf;
     const uint8_t* token_end = skip_identifier<wide>(p + 1, end);
     state->offset = (int)(token_end - buf);
-    return {find_keyword(buf, (int)(p - buf), (int)(token_end - buf)), p, token_end, 0};
+    return make_token(find_keyword(buf, (int)(p - buf), (int)(token_end - buf)), p, token_end);
 }
 
 template <bool wide>
@@ -296,7 +315,7 @@ static token lex_constant(lexer_state* state, const uint8_t* p, const uint8_t* e
     // A digit run that runs into a name is no constant; the name is left for
     // the next call.
     bool touches_name = token_end < end && is_identifier_start(*token_end);
-    return {touches_name ? TOKEN_INVALID : TOKEN_CONSTANT, p, token_end, 0};
+    return make_token(touches_name ? TOKEN_INVALID : TOKEN_CONSTANT, p, token_end);
 }
 
 template <bool wide>
@@ -311,14 +330,14 @@ static token next_token(lexer_state* state) {
     }
     if (p >= end) {
         state->offset = state->size;
-        return {TOKEN_EOF, end, end, 0};
+        return make_token(TOKEN_EOF, end, end);
     }
 
     token_type type = char_classes.start_type[*p];
     if (type == TOKEN_IDENTIFIER) return lex_identifier<wide>(state, p, end);
     if (type == TOKEN_CONSTANT) return lex_constant<wide>(state, p, end);
     state->offset = (int)(p + 1 - buf);
-    return {type, p, p + 1, 0};
+    return make_token(type, p, p + 1);
 }
 
 // The path in use, chosen on the first call (a test may choose first).
