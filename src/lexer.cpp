@@ -530,7 +530,9 @@ LEXER_AVX2 static block_masks classify_avx2(const uint8_t* p) {
 struct keyword_word_table {
     uint64_t bytes[8];
     ::token_type token_type[8];
-    uint32_t flip[8];  // TOKEN_IDENTIFIER ^ token_type
+    // By row and by whether the token equals the row's word: 0 where it
+    // does not, TOKEN_IDENTIFIER ^ token_type where it does.
+    uint32_t flip[8][2];
     // Every byte of a token of each length up to 8, within 8 bytes.
     uint64_t length_mask[block_size + 1];
 };
@@ -547,7 +549,7 @@ static constexpr keyword_word_table make_keyword_words() {
             table.bytes[row] |= (uint64_t)keyword.buf[i] << (8 * i);
         }
         table.token_type[row] = keyword.token_type;
-        table.flip[row] = TOKEN_IDENTIFIER ^ keyword.token_type;
+        table.flip[row][1] = TOKEN_IDENTIFIER ^ keyword.token_type;
     }
     for (int length = 0; length <= block_size; length++) {
         table.length_mask[length] = length >= 8 ? ~(uint64_t)0 : ((uint64_t)1 << (8 * length)) - 1;
@@ -579,10 +581,9 @@ static token_type block_token_type(const uint8_t* text, uint64_t length) {
     uint64_t bytes;
     memcpy(&bytes, text, 8);
     bool equal = (bytes & keyword_words.length_mask[length]) == keyword_words.bytes[row];
-    // A select rather than a branch, as in find_keyword: only a name can
+    // A look-up rather than a branch, as in find_keyword: only a name can
     // equal a keyword, so the type flips from TOKEN_IDENTIFIER to it.
-    uint32_t is_keyword = 0u - (uint32_t)equal;
-    return (token_type)(char_classes.start_type[first] ^ (keyword_words.flip[row] & is_keyword));
+    return (token_type)(char_classes.start_type[first] ^ keyword_words.flip[row][equal]);
 }
 
 // The highest set bit of a non-zero mask, as a mask.
@@ -634,7 +635,9 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
 
         uint64_t before_stop = (stops & (0 - stops)) - 1;
         starts &= before_stop;
-        lasts &= before_stop;
+        // Each token's end, one past its last byte: no token taken ends in
+        // the last byte, which always stops the block.
+        uint64_t ends = (lasts & before_stop) << 1;
         int taken = __builtin_ctzll(stops);
         if (taken == 0) {
             state->offset = p;
@@ -648,9 +651,9 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
         token* out = tokens + n;
         while (starts) {
             uint64_t start = (uint64_t)__builtin_ctzll(starts);
-            uint64_t end = (uint64_t)__builtin_ctzll(lasts) + 1;
+            uint64_t end = (uint64_t)__builtin_ctzll(ends);
             starts &= starts - 1;
-            lasts &= lasts - 1;
+            ends &= ends - 1;
             *out++ = {block_token_type(bytes + start, end - start), origin + start, origin + end,
                       0};
         }

@@ -20,23 +20,27 @@ constexpr int token_run = 512;
 static char out_buffer[out_block + token_run * name_chunk];
 static int out_length;
 
-// A name and its line end, padded to a whole chunk.
+// A name and its line end, padded to a whole chunk; the chunk's last byte
+// holds the line's length, so that one row gives both. That byte is copied
+// out with the rest and lies past the line, where the next line's copy or
+// the end of the output leaves it unwritten.
 struct name_line {
     char text[name_chunk];
-    int length;
 };
+constexpr int name_length_at = name_chunk - 1;
 
 constexpr int token_type_count = TOKEN_SEMICOLON + 1;
 static name_line name_lines[token_type_count];
 
-// The names are token_type_str's own, copied once.
+// The names are token_type_str's own, copied once; the longest with its line
+// end is 17 bytes.
 static void make_name_lines() {
     for (int type = 0; type < token_type_count; type++) {
         const char* name = token_type_str((token_type)type);
         int length = (int)strlen(name);
         memcpy(name_lines[type].text, name, length);
         name_lines[type].text[length] = '\n';
-        name_lines[type].length = length + 1;
+        name_lines[type].text[name_length_at] = (char)(length + 1);
     }
 }
 
@@ -66,13 +70,14 @@ static bool write_out() {
 // the compiler would have to write it back and load it again for each name.
 static void put_names(const token* tokens, int count) {
     char* out = out_buffer + out_length;
-    for (int i = 0; i < count; i++) {
-        token_type type = tokens[i].type;
+    for (const token* t = tokens; t < tokens + count; t++) {
+        token_type type = t->type;
         // token_type_str ends the run on a type that has no name, as it
         // would if it were called here.
         if (type >= token_type_count) token_type_str(type);
-        memcpy(out, name_lines[type].text, name_chunk);
-        out += name_lines[type].length;
+        const char* line = name_lines[type].text;
+        memcpy(out, line, name_chunk);
+        out += (uint8_t)line[name_length_at];
     }
     out_length = (int)(out - out_buffer);
 }
