@@ -4,7 +4,11 @@
 #include "printf.h"
 
 // Two blanks a level; a level of zero or less writes none.
-static void print_indent(int indent) {
+//
+// Kept out of line, one copy for every line of the tree: inlined into each
+// printer, the copies made minicc-parse about a quarter slower on a large
+// tree (0.87 s against 0.65 s for statements-16m.c of bench/).
+__attribute__((noinline)) static void print_indent(int indent) {
     for (int level = 0; level < indent; level++) {
         print_char(' ');
         print_char(' ');
