@@ -3,11 +3,7 @@
 #include "assert_hosted.h"
 #include "printf.h"
 
-// Two blanks a level; a level of zero or less writes none.
-//
-// Kept out of line, one copy for every line of the tree: inlined into each
-// printer, the copies made minicc-parse about a quarter slower on a large
-// tree (0.87 s against 0.65 s for statements-16m.c of bench/).
+// Two blanks a level, none for a level <= 0. One copy, out of line: inlined, it ran 1/4 slower.
 __attribute__((noinline)) static void print_indent(int indent) {
     for (int level = 0; level < indent; level++) {
         print_char(' ');
