@@ -238,6 +238,19 @@ static void tree_printer(benchmark::State& state) {
 }
 BENCHMARK(tree_printer);
 
+// print_char alone over a text of tree lines: the floor of a printer that
+// writes one character a call, as the tree printer does.
+static void print_char_loop(benchmark::State& state) {
+    static char text[4096];
+    static const char line[] = "      type=TOKEN_CONSTANT str=42\n";
+    for (size_t i = 0; i < sizeof text; i++) text[i] = line[i % (sizeof line - 1)];
+    for (auto _ : state) {
+        for (char c : text) print_char(c);
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)sizeof text);
+}
+BENCHMARK(print_char_loop);
+
 int main(int argc, char** argv) {
     // The output hook writes to stderr: point it at a stream that discards.
     FILE* sink = fopen("/dev/null", "w");
@@ -246,6 +259,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     stderr = sink;
+    // The buffer minicc-parse gives standard error.
+    static char sink_buffer[1 << 16];
+    setvbuf(sink, sink_buffer, _IOFBF, sizeof sink_buffer);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
