@@ -15,7 +15,7 @@ static int digit_count(int n) {
     return count;
 }
 
-token_list token_list_start(FILE* out, const uint8_t* buf, int size) {
+token_list token_list_start(stream_writer* out, const uint8_t* buf, int size) {
     int lines = 1;
     int longest = 0;
     int line_start = 0;
@@ -37,17 +37,17 @@ static const int type_width = 16;
 
 void token_list_write(token_list* list, token token) {
     source_place place = place_cursor_advance(&list->places, (int)(token.start - list->places.buf));
-    FILE* out = list->out;
+    stream_writer* out = list->out;
     write_decimal(out, (uint32_t)place.line);
-    putc_unlocked(':', out);
+    write_char(out, ':');
     write_decimal(out, (uint32_t)place.column);
     int written = digit_count(place.line) + 1 + digit_count(place.column);
-    for (int i = written; i <= list->place_width; i++) putc_unlocked(' ', out);
+    for (int i = written; i <= list->place_width; i++) write_char(out, ' ');
     const char* name = token_type_str(token.type);
     write_text(out, name);
-    for (int i = (int)strlen(name); i <= type_width; i++) putc_unlocked(' ', out);
-    putc_unlocked('\'', out);
+    for (int i = (int)strlen(name); i <= type_width; i++) write_char(out, ' ');
+    write_char(out, '\'');
     write_escaped(out, token.start, token.end);
-    putc_unlocked('\'', out);
-    putc_unlocked('\n', out);
+    write_char(out, '\'');
+    write_char(out, '\n');
 }
