@@ -32,6 +32,14 @@ token_list token_list_start(stream_writer* out, const uint8_t* buf, int size) {
     return {out, place_cursor_start(buf), digit_count(lines) + 1 + digit_count(longest + 1)};
 }
 
+static void write_spaces(stream_writer* out, int count) {
+    static const char spaces[] = "                                ";
+    for (; count > 0; count -= (int)sizeof spaces - 1) {
+        write_bytes(out, spaces,
+                    count < (int)sizeof spaces - 1 ? (size_t)count : sizeof spaces - 1);
+    }
+}
+
 // TOKEN_IDENTIFIER and TOKEN_SEMICOLON are the longest names.
 static const int type_width = 16;
 
@@ -42,10 +50,11 @@ void token_list_write(token_list* list, token token) {
     write_char(out, ':');
     write_decimal(out, (uint32_t)place.column);
     int written = digit_count(place.line) + 1 + digit_count(place.column);
-    for (int i = written; i <= list->place_width; i++) write_char(out, ' ');
+    write_spaces(out, list->place_width + 1 - written);
     const char* name = token_type_str(token.type);
-    write_text(out, name);
-    for (int i = (int)strlen(name); i <= type_width; i++) write_char(out, ' ');
+    size_t name_length = strlen(name);
+    write_bytes(out, name, name_length);
+    write_spaces(out, type_width + 1 - (int)name_length);
     write_char(out, '\'');
     write_escaped(out, token.start, token.end);
     write_char(out, '\'');
