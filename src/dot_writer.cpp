@@ -7,13 +7,13 @@
 // A DOT string holds any byte but '"' and '\', which take a backslash, and the
 // line ends, which would end the label's line. The file name and the token
 // text go through the token escapes first, so the label is printable.
-static void write_label_text(FILE* out, const uint8_t* start, const uint8_t* end) {
+static void write_label_text(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     char escaped[4];
     for (const uint8_t* p = start; p < end; p++) {
         int length = escape_byte(*p, escaped);
         for (int i = 0; i < length; i++) {
-            if (escaped[i] == '"' || escaped[i] == '\\') putc_unlocked('\\', out);
-            putc_unlocked(escaped[i], out);
+            if (escaped[i] == '"' || escaped[i] == '\\') write_char(out, '\\');
+            write_char(out, escaped[i]);
         }
     }
 }
@@ -22,16 +22,15 @@ void dot_write_start(dot_writer* writer, const char* file_name) {
     const uint8_t* name = (const uint8_t*)file_name;
     const uint8_t* name_end = name;
     while (*name_end) name_end++;
-    fputs("digraph minicc {\n  label=\"", writer->out);
+    write_text(writer->out, "digraph minicc {\n  label=\"");
     write_label_text(writer->out, name, name_end);
-    fputs(
-        "\";\n  labelloc=t;\n  fontname=\"monospace\";\n  node [fontname=\"monospace\"];\n"
-        "  edge [fontname=\"monospace\", fontsize=10];\n",
-        writer->out);
+    write_text(writer->out,
+               "\";\n  labelloc=t;\n  fontname=\"monospace\";\n  node [fontname=\"monospace\"];\n"
+               "  edge [fontname=\"monospace\", fontsize=10];\n");
 }
 
 // The start of a node's line: its name, indented.
-static void write_node(FILE* out, uint32_t node) {
+static void write_node(stream_writer* out, uint32_t node) {
     write_text(out, "  n");
     write_decimal(out, node);
 }
@@ -41,7 +40,7 @@ static uint32_t write_expression(dot_writer* writer, expression* expression) {
     uint32_t node = writer->next_node++;
     source_place place =
         place_cursor_advance(&writer->places, (int)(token.start - writer->places.buf));
-    FILE* out = writer->out;
+    stream_writer* out = writer->out;
     write_node(out, node);
     write_text(out, " [shape=box, label=\"");
     write_text(out, token_type_str(token.type));
@@ -49,7 +48,7 @@ static uint32_t write_expression(dot_writer* writer, expression* expression) {
     write_label_text(out, token.start, token.end);
     write_text(out, "\\n");
     write_decimal(out, (uint32_t)place.line);
-    putc_unlocked(':', out);
+    write_char(out, ':');
     write_decimal(out, (uint32_t)place.column);
     write_text(out, "\"];\n");
     return node;
@@ -89,4 +88,4 @@ void dot_write_statement(dot_writer* writer, statement* statement) {
     write_statement(writer, statement);
 }
 
-void dot_write_end(dot_writer* writer) { fputs("}\n", writer->out); }
+void dot_write_end(dot_writer* writer) { write_text(writer->out, "}\n"); }

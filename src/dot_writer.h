@@ -4,13 +4,12 @@
 // node names count up across the whole graph.
 #pragma once
 
-#include <stdio.h>
-
 #include "ast.h"
 #include "source_place.h"
+#include "stream_write.h"
 
 struct dot_writer {
-    FILE* out;
+    stream_writer* out;
     place_cursor places;
     uint32_t next_node;
 };

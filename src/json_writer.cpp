@@ -7,14 +7,14 @@
 
 // Bytes below 0x80 other than the escaped ones are themselves; from 0x80 up
 // each byte is the two-byte UTF-8 form of the code point of its value.
-void json_write_string(FILE* out, const uint8_t* start, const uint8_t* end) {
+void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     static const char hex[] = "0123456789abcdef";
-    putc_unlocked('"', out);
+    write_char(out, '"');
     for (const uint8_t* p = start; p < end; p++) {
         uint8_t c = *p;
         if (c == '"' || c == '\\') {
-            putc_unlocked('\\', out);
-            putc_unlocked((char)c, out);
+            write_char(out, '\\');
+            write_char(out, (char)c);
         } else if (c == '\n') {
             write_text(out, "\\n");
         } else if (c == '\t') {
@@ -23,23 +23,23 @@ void json_write_string(FILE* out, const uint8_t* start, const uint8_t* end) {
             write_text(out, "\\r");
         } else if (c < 0x20 || c == 0x7f) {
             write_text(out, "\\u00");
-            putc_unlocked(hex[c >> 4], out);
-            putc_unlocked(hex[c & 15], out);
+            write_char(out, hex[c >> 4]);
+            write_char(out, hex[c & 15]);
         } else if (c < 0x80) {
-            putc_unlocked((char)c, out);
+            write_char(out, (char)c);
         } else {
-            putc_unlocked((char)(0xc0 | (c >> 6)), out);
-            putc_unlocked((char)(0x80 | (c & 0x3f)), out);
+            write_char(out, (char)(0xc0 | (c >> 6)));
+            write_char(out, (char)(0x80 | (c & 0x3f)));
         }
     }
-    putc_unlocked('"', out);
+    write_char(out, '"');
 }
 
-static void json_write_cstring(FILE* out, const char* text) {
+static void json_write_cstring(stream_writer* out, const char* text) {
     json_write_string(out, (const uint8_t*)text, (const uint8_t*)text + strlen(text));
 }
 
-void json_write_token(FILE* out, token token, place_cursor* places) {
+void json_write_token(stream_writer* out, token token, place_cursor* places) {
     int offset = (int)(token.start - places->buf);
     source_place place = place_cursor_advance(places, offset);
     write_text(out, "{\"type\": \"");
@@ -52,10 +52,10 @@ void json_write_token(FILE* out, token token, place_cursor* places) {
     write_decimal(out, (uint32_t)place.line);
     write_text(out, ", \"column\": ");
     write_decimal(out, (uint32_t)place.column);
-    putc_unlocked('}', out);
+    write_char(out, '}');
 }
 
-void json_write_statement(FILE* out, statement* statement, place_cursor* places) {
+void json_write_statement(stream_writer* out, statement* statement, place_cursor* places) {
     write_text(out, "{\"type\": \"");
     write_text(out, statement_type_str(statement->type));
     write_text(out, "\", \"expression\": ");
@@ -73,20 +73,27 @@ void json_write_statement(FILE* out, statement* statement, place_cursor* places)
             write_text(out, "null");
         }
     }
-    putc_unlocked('}', out);
+    write_char(out, '}');
 }
 
-void json_write_error(FILE* out, const uint8_t* buf, int offset, const char* expected,
+void json_write_error(stream_writer* out, const uint8_t* buf, int offset, const char* expected,
                       token_type found, const char* message) {
     source_place place = source_place_of(buf, offset);
-    fprintf(out, "{\"offset\": %d, \"line\": %d, \"column\": %d, \"expected\": ", offset,
-            place.line, place.column);
+    write_text(out, "{\"offset\": ");
+    write_decimal(out, (uint32_t)offset);
+    write_text(out, ", \"line\": ");
+    write_decimal(out, (uint32_t)place.line);
+    write_text(out, ", \"column\": ");
+    write_decimal(out, (uint32_t)place.column);
+    write_text(out, ", \"expected\": ");
     if (expected) {
         json_write_cstring(out, expected);
     } else {
         write_text(out, "null");
     }
-    fprintf(out, ", \"found\": \"%s\", \"message\": ", token_type_str(found));
+    write_text(out, ", \"found\": \"");
+    write_text(out, token_type_str(found));
+    write_text(out, "\", \"message\": ");
     json_write_cstring(out, message);
-    putc_unlocked('}', out);
+    write_char(out, '}');
 }

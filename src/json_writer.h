@@ -5,24 +5,23 @@
 // every place comes from one running cursor.
 #pragma once
 
-#include <stdio.h>
-
 #include "ast.h"
 #include "source_place.h"
+#include "stream_write.h"
 #include "syntax_check.h"
 
 // A JSON string of the bytes [start, end), quotes included.
-void json_write_string(FILE* out, const uint8_t* start, const uint8_t* end);
+void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end);
 
 // {"type": ..., "str": ..., "offset": N, "line": L, "column": C}
-void json_write_token(FILE* out, token token, place_cursor* places);
+void json_write_token(stream_writer* out, token token, place_cursor* places);
 
 // {"type": "STATEMENT_RETURN", "expression": T} or {"type":
 // "STATEMENT_IF_ELSE", "expression": T, "statement_if": S, "statement_else": S
 // or null}; the tokens of a tree come in the order of their offsets.
-void json_write_statement(FILE* out, statement* statement, place_cursor* places);
+void json_write_statement(stream_writer* out, statement* statement, place_cursor* places);
 
 // {"offset", "line", "column", "expected", "found", "message"}: expected is
 // "statement", a token type's name, or null for a limit.
-void json_write_error(FILE* out, const uint8_t* buf, int offset, const char* expected,
+void json_write_error(stream_writer* out, const uint8_t* buf, int offset, const char* expected,
                       token_type found, const char* message);

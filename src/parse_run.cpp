@@ -18,7 +18,7 @@ struct parse_run_state {
     const uint8_t* buf;
     int size;
     parse_options options;
-    FILE* out;
+    stream_writer* out;
     const token_reader* reader;
     int statement_start;  // the offset of the first token of that statement
     int statements;       // written so far
@@ -28,12 +28,22 @@ struct parse_run_state {
 
 static parse_run_state* running;
 
+// One run's output at a time goes through here; kept out of the stack, which
+// is small in the browser.
+static stream_writer output;
+
+static stream_writer* output_to(FILE* out) {
+    output.out = out;
+    output.used = 0;
+    return &output;
+}
+
 static void write_start(parse_run_state* state) {
     if (state->options.output == PARSE_OUTPUT_JSON) {
-        fputs("{\"file\": ", state->out);
+        write_text(state->out, "{\"file\": ");
         const char* name = state->options.file_name;
         json_write_string(state->out, (const uint8_t*)name, (const uint8_t*)name + strlen(name));
-        fputs(", \"statements\": [", state->out);
+        write_text(state->out, ", \"statements\": [");
     } else if (state->options.output == PARSE_OUTPUT_DOT) {
         dot_write_start(state->dot, state->options.file_name);
     }
@@ -43,7 +53,7 @@ static void write_statement(parse_run_state* state, statement* statement) {
     switch (state->options.output) {
     case PARSE_OUTPUT_TREE: print_statement(0, statement); break;
     case PARSE_OUTPUT_JSON:
-        fputs(state->statements ? ",\n  " : "\n  ", state->out);
+        write_text(state->out, state->statements ? ",\n  " : "\n  ");
         json_write_statement(state->out, statement, state->places);
         break;
     case PARSE_OUTPUT_DOT: dot_write_statement(state->dot, statement); break;
@@ -53,10 +63,11 @@ static void write_statement(parse_run_state* state, statement* statement) {
 
 // Closes the statement list; the caller writes the error, or null.
 static void write_json_end(parse_run_state* state) {
-    fputs(state->statements ? "\n], \"error\": " : "], \"error\": ", state->out);
+    write_text(state->out, state->statements ? "\n], \"error\": " : "], \"error\": ");
 }
 
-int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out) {
+int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
+    stream_writer* out = output_to(file);
     token_reader reader = {false, {}, {buf, 0, size}};
     place_cursor places = place_cursor_start(buf);
     dot_writer dot = {out, place_cursor_start(buf), 0};
@@ -73,10 +84,11 @@ int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out) {
     }
     if (options.output == PARSE_OUTPUT_JSON) {
         write_json_end(&state);
-        fputs("null}\n", out);
+        write_text(out, "null}\n");
     } else if (options.output == PARSE_OUTPUT_DOT) {
         dot_write_end(&dot);
     }
+    stream_flush(out);
     running = nullptr;
     return 0;
 }
@@ -133,6 +145,8 @@ bool parse_run_input_failure(const char* condition, const char* file, unsigned i
         return false;
     }
     running = nullptr;
+    // What is written so far comes before the report, as it would unbuffered.
+    stream_flush(state->out);
     if (state->options.report) {
         write_error_report(stderr, state->options.file_name, state->buf, state->size,
                            failure.offset, failure.message, state->options.color);
@@ -141,20 +155,22 @@ bool parse_run_input_failure(const char* condition, const char* file, unsigned i
         write_json_end(state);
         json_write_error(state->out, state->buf, failure.offset, failure.expected, failure.found,
                          failure.message);
-        fputs("}\n", state->out);
+        write_text(state->out, "}\n");
     } else if (state->options.output == PARSE_OUTPUT_DOT) {
         dot_write_end(state->dot);
     }
+    stream_flush(state->out);
     return true;
 }
 
-int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out) {
+int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
+    stream_writer* out = output_to(file);
     lexer_state lexer = {buf, 0, size};
     bool json = options.output == PARSE_OUTPUT_JSON;
     place_cursor places = place_cursor_start(buf);
     token_list list = {};
     if (json) {
-        fputs("{\"tokens\": [", out);
+        write_text(out, "{\"tokens\": [");
     } else {
         list = token_list_start(out, buf, size);
     }
@@ -162,7 +178,7 @@ int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out) {
     for (bool first = true;; first = false) {
         token token = lexer_next_token(&lexer);
         if (json) {
-            fputs(first ? "\n  " : ",\n  ", out);
+            write_text(out, first ? "\n  " : ",\n  ");
             json_write_token(out, token, &places);
         } else {
             token_list_write(&list, token);
@@ -170,6 +186,7 @@ int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out) {
         if (token.type == TOKEN_INVALID) status = 1;
         if (token.type == TOKEN_EOF) break;
     }
-    if (json) fputs("\n]}\n", out);
+    if (json) write_text(out, "\n]}\n");
+    stream_flush(out);
     return status;
 }

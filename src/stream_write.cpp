@@ -1,12 +1,39 @@
 #include "stream_write.h"
 
-#include <string.h>
+void stream_flush(stream_writer* writer) {
+    fwrite_unlocked(writer->block, 1, writer->used, writer->out);
+    writer->used = 0;
+}
 
-#include "string_unparse.h"
+void write_bytes_slowly(stream_writer* writer, const char* bytes, size_t size) {
+    stream_flush(writer);
+    if (size < sizeof writer->block) {
+        memcpy(writer->block, bytes, size);
+        writer->used = (uint32_t)size;
+    } else {
+        fwrite_unlocked(bytes, 1, size, writer->out);
+    }
+}
 
-void write_text(FILE* out, const char* text) { fwrite_unlocked(text, 1, strlen(text), out); }
-
-void write_decimal(FILE* out, uint32_t n) {
+// Places, offsets and node numbers are written for every token, most of them
+// a few digits long: the digits from the last, two at a time, with no field
+// to pad, cost less than counting them first.
+void write_decimal(stream_writer* writer, uint32_t n) {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[10];
-    fwrite_unlocked(digits, 1, (size_t)unparse_base10_unsigned(digits, n, 0, ' '), out);
+    char* first = digits + sizeof digits;
+    for (; n >= 100; n /= 100) {
+        first -= 2;
+        memcpy(first, pairs + 2 * (n % 100), 2);
+    }
+    if (n >= 10) {
+        first -= 2;
+        memcpy(first, pairs + 2 * n, 2);
+    } else {
+        *--first = (char)('0' + n);
+    }
+    write_bytes(writer, first, (size_t)(digits + sizeof digits - first));
 }

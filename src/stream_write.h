@@ -1,9 +1,37 @@
-// Small unlocked writes for the writers of minicc-parse, which put out many
-// short pieces: fprintf would parse a format for each.
+// The output of minicc-parse's writers, gathered in a block of memory and
+// handed to its stream a block at a time: the writers put out many short
+// pieces, and a call into stdio for each would cost more than the piece.
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
-void write_text(FILE* out, const char* text);
-void write_decimal(FILE* out, uint32_t n);
+struct stream_writer {
+    FILE* out;
+    uint32_t used;
+    char block[1 << 16];
+};
+
+// Hands what is gathered to the stream (whose errors the stream keeps).
+void stream_flush(stream_writer* writer);
+
+inline void write_char(stream_writer* writer, char c) {
+    if (writer->used == sizeof writer->block) stream_flush(writer);
+    writer->block[writer->used++] = c;
+}
+
+void write_bytes_slowly(stream_writer* writer, const char* bytes, size_t size);
+
+inline void write_bytes(stream_writer* writer, const char* bytes, size_t size) {
+    if (size > sizeof writer->block - writer->used) return write_bytes_slowly(writer, bytes, size);
+    memcpy(writer->block + writer->used, bytes, size);
+    writer->used += (uint32_t)size;
+}
+
+// Inline, so that a literal's length is known where it is written.
+inline void write_text(stream_writer* writer, const char* text) {
+    write_bytes(writer, text, strlen(text));
+}
+
+void write_decimal(stream_writer* writer, uint32_t n);

@@ -20,11 +20,11 @@ int escape_byte(uint8_t byte, char* out) {
     return 4;
 }
 
-void write_escaped(FILE* out, const uint8_t* start, const uint8_t* end) {
+void write_escaped(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     char escaped[4];
     for (const uint8_t* p = start; p < end; p++) {
         int length = escape_byte(*p, escaped);
-        for (int i = 0; i < length; i++) putc_unlocked(escaped[i], out);
+        for (int i = 0; i < length; i++) write_char(out, escaped[i]);
     }
 }
 

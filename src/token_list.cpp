@@ -15,7 +15,7 @@ static int digit_count(int n) {
     return count;
 }
 
-token_list token_list_start(FILE* out, const uint8_t* buf, int size) {
+token_list token_list_start(stream_writer* out, const uint8_t* buf, int size) {
     int lines = 1;
     int longest = 0;
     int line_start = 0;
@@ -32,22 +32,31 @@ token_list token_list_start(FILE* out, const uint8_t* buf, int size) {
     return {out, place_cursor_start(buf), digit_count(lines) + 1 + digit_count(longest + 1)};
 }
 
+static void write_spaces(stream_writer* out, int count) {
+    static const char spaces[] = "                                ";
+    for (; count > 0; count -= (int)sizeof spaces - 1) {
+        write_bytes(out, spaces,
+                    count < (int)sizeof spaces - 1 ? (size_t)count : sizeof spaces - 1);
+    }
+}
+
 // TOKEN_IDENTIFIER and TOKEN_SEMICOLON are the longest names.
 static const int type_width = 16;
 
 void token_list_write(token_list* list, token token) {
     source_place place = place_cursor_advance(&list->places, (int)(token.start - list->places.buf));
-    FILE* out = list->out;
+    stream_writer* out = list->out;
     write_decimal(out, (uint32_t)place.line);
-    putc_unlocked(':', out);
+    write_char(out, ':');
     write_decimal(out, (uint32_t)place.column);
     int written = digit_count(place.line) + 1 + digit_count(place.column);
-    for (int i = written; i <= list->place_width; i++) putc_unlocked(' ', out);
+    write_spaces(out, list->place_width + 1 - written);
     const char* name = token_type_str(token.type);
-    write_text(out, name);
-    for (int i = (int)strlen(name); i <= type_width; i++) putc_unlocked(' ', out);
-    putc_unlocked('\'', out);
+    size_t name_length = strlen(name);
+    write_bytes(out, name, name_length);
+    write_spaces(out, type_width + 1 - (int)name_length);
+    write_char(out, '\'');
     write_escaped(out, token.start, token.end);
-    putc_unlocked('\'', out);
-    putc_unlocked('\n', out);
+    write_char(out, '\'');
+    write_char(out, '\n');
 }

@@ -40,7 +40,10 @@ TEST(TextEscape, OnAStream) {
     std::string all;
     for (int byte = 0; byte < 256; byte++) all += (char)byte;
     std::string written = stderr_of([&] {
-        write_escaped(stderr, (const uint8_t*)all.data(), (const uint8_t*)all.data() + all.size());
+        static stream_writer writer;
+        writer = {stderr, 0, {}};
+        write_escaped(&writer, (const uint8_t*)all.data(), (const uint8_t*)all.data() + all.size());
+        stream_flush(&writer);
     });
     EXPECT_EQ(written, escaped_by_rule(all));
 }
