@@ -48,7 +48,7 @@ def main():
                "the time over `cat` of the expected output (the bytes minicc must write); "
                "MB/s and Mtokens/s are of the input; peak memory is the maximum resident "
                "set size from `/usr/bin/time -v`. Every timed run is pinned to one core "
-               "(`taskset -c 2`), the two-core runs to cores 0 and 1.\n")
+               f"(`taskset -c {os.environ.get('BENCH_CORE', '2')}`), the two-core runs to cores 0 and 1.\n")
     for size in SIZES:
         for kind in KINDS:
             name = f"{kind}-{size}"
