@@ -39,6 +39,16 @@ static void json_write_cstring(stream_writer* out, const char* text) {
     json_write_string(out, (const uint8_t*)text, (const uint8_t*)text + strlen(text));
 }
 
+// "offset": N, "line": L, "column": C, the keys a token and an error share.
+static void json_write_place(stream_writer* out, int offset, source_place place) {
+    write_text(out, "\"offset\": ");
+    write_decimal(out, (uint32_t)offset);
+    write_text(out, ", \"line\": ");
+    write_decimal(out, (uint32_t)place.line);
+    write_text(out, ", \"column\": ");
+    write_decimal(out, (uint32_t)place.column);
+}
+
 void json_write_token(stream_writer* out, token token, place_cursor* places) {
     int offset = (int)(token.start - places->buf);
     source_place place = place_cursor_advance(places, offset);
@@ -46,12 +56,8 @@ void json_write_token(stream_writer* out, token token, place_cursor* places) {
     write_text(out, token_type_str(token.type));
     write_text(out, "\", \"str\": ");
     json_write_string(out, token.start, token.end);
-    write_text(out, ", \"offset\": ");
-    write_decimal(out, (uint32_t)offset);
-    write_text(out, ", \"line\": ");
-    write_decimal(out, (uint32_t)place.line);
-    write_text(out, ", \"column\": ");
-    write_decimal(out, (uint32_t)place.column);
+    write_text(out, ", ");
+    json_write_place(out, offset, place);
     write_char(out, '}');
 }
 
@@ -79,12 +85,8 @@ void json_write_statement(stream_writer* out, statement* statement, place_cursor
 void json_write_error(stream_writer* out, const uint8_t* buf, int offset, const char* expected,
                       token_type found, const char* message) {
     source_place place = source_place_of(buf, offset);
-    write_text(out, "{\"offset\": ");
-    write_decimal(out, (uint32_t)offset);
-    write_text(out, ", \"line\": ");
-    write_decimal(out, (uint32_t)place.line);
-    write_text(out, ", \"column\": ");
-    write_decimal(out, (uint32_t)place.column);
+    write_char(out, '{');
+    json_write_place(out, offset, place);
     write_text(out, ", \"expected\": ");
     if (expected) {
         json_write_cstring(out, expected);
