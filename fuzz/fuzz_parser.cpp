@@ -22,6 +22,7 @@
 #include "malloc.h"
 #include "parse_run.h"
 #include "parser.h"
+#include "recount.h"
 
 struct fatal_report {
     const char* condition;
@@ -193,24 +194,6 @@ static void check_syntax_error(const token_reader* reader, const char* out, size
                    "unexpected check '%s' at %s:%u %s", fatal.condition, fatal.file, fatal.line,
                    fatal.function);
         fuzz_check(out_size == 0, "output before the check '%s': '%s'", fatal.condition, line);
-    }
-}
-
-// The place of each offset counted byte by byte from the last one asked for;
-// offsets must come in order.
-struct recount {
-    const uint8_t* buf;
-    int offset, line, column;
-};
-
-static void recount_to(recount* r, int offset) {
-    for (; r->offset < offset; r->offset++) {
-        if (r->buf[r->offset] == '\n') {
-            r->line++;
-            r->column = 1;
-        } else {
-            r->column++;
-        }
     }
 }
 

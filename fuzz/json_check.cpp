@@ -6,24 +6,7 @@
 #include "ast_print.h"
 #include "capture.h"
 #include "lexer.h"
-
-// The place of each offset counted byte by byte from the last one asked for;
-// offsets must come in order.
-struct recount {
-    const uint8_t* buf;
-    int offset, line, column;
-};
-
-static void recount_to(recount* r, int offset) {
-    for (; r->offset < offset; r->offset++) {
-        if (r->buf[r->offset] == '\n') {
-            r->line++;
-            r->column = 1;
-        } else {
-            r->column++;
-        }
-    }
-}
+#include "recount.h"
 
 // The bytes of a JSON string whose code points are the bytes' values.
 static std::string json_bytes(const std::string& utf8) {
