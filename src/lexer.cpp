@@ -107,27 +107,35 @@ static uint32_t outside_mask(block in_class) {
     return ~(uint32_t)_mm_movemask_epi8(in_class) & 0xffff;
 }
 
-static uint32_t non_whitespace_mask(const uint8_t* p) {
-    block bytes = load_block(p);
-    block blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-    return outside_mask(blank);
+// The classes of 16 bytes, each byte 0xff where it is in the class. The
+// scanners and the SSE2 block classifier share them.
+static block blank_bytes(block bytes) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
 }
 
-static uint32_t non_identifier_mask(const uint8_t* p) {
-    block bytes = load_block(p);
+static block digit_bytes(block bytes) { return in_range(bytes, '0', 10); }
+
+static block name_bytes(block bytes) {
     // Setting bit 5 folds upper case onto lower case and leaves '_' and the
     // digits apart.
     block letter = in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26);
-    block digit = in_range(bytes, '0', 10);
     block underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
-    return outside_mask(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
+    return _mm_or_si128(_mm_or_si128(letter, digit_bytes(bytes)), underscore);
+}
+
+static uint32_t non_whitespace_mask(const uint8_t* p) {
+    return outside_mask(blank_bytes(load_block(p)));
+}
+
+static uint32_t non_identifier_mask(const uint8_t* p) {
+    return outside_mask(name_bytes(load_block(p)));
 }
 
 static uint32_t non_digit_mask(const uint8_t* p) {
-    return outside_mask(in_range(load_block(p), '0', 10));
+    return outside_mask(digit_bytes(load_block(p)));
 }
 #endif
 
@@ -416,14 +424,20 @@ token lexer_next_token(lexer_state* state) {
     return next_token<LEXER_BLOCKS>(state);
 }
 
-static int next_tokens_scalar(lexer_state* state, token* tokens, int capacity) {
-    int n = 0;
+// Tokens one call of next each after the n in tokens already, until the run
+// is full or has taken TOKEN_INVALID or TOKEN_EOF.
+template <token (*next)(lexer_state*)>
+static int fill_run(lexer_state* state, token* tokens, int n, int capacity) {
     while (n < capacity) {
-        token token = next_token_scalar(state);
+        token token = next(state);
         tokens[n++] = token;
         if (token.type <= TOKEN_EOF) break;  // TOKEN_INVALID or TOKEN_EOF
     }
     return n;
+}
+
+static int next_tokens_scalar(lexer_state* state, token* tokens, int capacity) {
+    return fill_run<next_token_scalar>(state, tokens, 0, capacity);
 }
 
 #if LEXER_BLOCKS
@@ -451,14 +465,9 @@ static block_masks classify_sse2(const uint8_t* p) {
     block_masks masks = {0, 0, 0, 0};
     for (int i = 0; i < block_size; i += 16) {
         block bytes = load_block(p + i);
-        block blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
-                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
-                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
-                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
-        block digit = in_range(bytes, '0', 10);
-        block name = _mm_or_si128(
-            _mm_or_si128(in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 26), digit),
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        block blank = blank_bytes(bytes);
+        block digit = digit_bytes(bytes);
+        block name = name_bytes(bytes);
         block punctuation =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('(')),
                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(')'))),
@@ -666,12 +675,7 @@ __attribute__((always_inline)) static inline int next_tokens_blocks(lexer_state*
     }
     // Too little room for a block, or at the end: one token at a time.
     state->offset = p < size ? p : size;
-    while (n < capacity) {
-        token token = next_token<true>(state);
-        tokens[n++] = token;
-        if (token.type <= TOKEN_EOF) break;
-    }
-    return n;
+    return fill_run<next_token<true>>(state, tokens, n, capacity);
 }
 
 // flatten: the classifier is inlined into the walk, with this path's
