@@ -35,7 +35,7 @@ void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* 
     write_char(out, '"');
 }
 
-static void json_write_cstring(stream_writer* out, const char* text) {
+void json_write_cstring(stream_writer* out, const char* text) {
     json_write_string(out, (const uint8_t*)text, (const uint8_t*)text + strlen(text));
 }
 

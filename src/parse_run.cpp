@@ -41,8 +41,7 @@ static stream_writer* output_to(FILE* out) {
 static void write_start(parse_run_state* state) {
     if (state->options.output == PARSE_OUTPUT_JSON) {
         write_text(state->out, "{\"file\": ");
-        const char* name = state->options.file_name;
-        json_write_string(state->out, (const uint8_t*)name, (const uint8_t*)name + strlen(name));
+        json_write_cstring(state->out, state->options.file_name);
         write_text(state->out, ", \"statements\": [");
     } else if (state->options.output == PARSE_OUTPUT_DOT) {
         dot_write_start(state->dot, state->options.file_name);

@@ -4,16 +4,8 @@
 
 #include "ast_print.h"
 #include "stream_write.h"
+#include "string_unparse.h"
 #include "text_escape.h"
-
-static int digit_count(int n) {
-    int count = 1;
-    while (n >= 10) {
-        n /= 10;
-        count++;
-    }
-    return count;
-}
 
 token_list token_list_start(stream_writer* out, const uint8_t* buf, int size) {
     int lines = 1;
@@ -29,7 +21,8 @@ token_list token_list_start(stream_writer* out, const uint8_t* buf, int size) {
         p = buf + line_start;
     }
     // The end of the input may stand one column past the longest line.
-    return {out, place_cursor_start(buf), digit_count(lines) + 1 + digit_count(longest + 1)};
+    return {out, place_cursor_start(buf),
+            digits_base10((uint32_t)lines) + 1 + digits_base10((uint32_t)longest + 1)};
 }
 
 static void write_spaces(stream_writer* out, int count) {
@@ -49,7 +42,7 @@ void token_list_write(token_list* list, token token) {
     write_decimal(out, (uint32_t)place.line);
     write_char(out, ':');
     write_decimal(out, (uint32_t)place.column);
-    int written = digit_count(place.line) + 1 + digit_count(place.column);
+    int written = digits_base10((uint32_t)place.line) + 1 + digits_base10((uint32_t)place.column);
     write_spaces(out, list->place_width + 1 - written);
     const char* name = token_type_str(token.type);
     size_t name_length = strlen(name);
