@@ -5,22 +5,23 @@
 include(CMakePackageConfigHelpers)
 
 set(MINICC_PUBLIC_HEADERS
-    src/assert_hosted.h
-    src/ast.h
-    src/ast_print.h
-    src/lexer.h
-    src/malloc.h
-    src/parser.h
-    src/printf.h
-    src/read_file.h
-    src/source_place.h
-    src/string_parse.h
-    src/string_unparse.h
+    src/minicc_core/assert_hosted.h
+    src/minicc_core/ast.h
+    src/minicc_core/ast_print.h
+    src/minicc_core/lexer.h
+    src/minicc_core/malloc.h
+    src/minicc_core/parser.h
+    src/minicc_core/printf.h
+    src/minicc_core/string_parse.h
+    src/minicc_core/string_unparse.h
+    src/minicc_host/read_file.h
+    src/minicc_tools/source_place.h
 )
 set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)
 
 install(TARGETS minicc minicc-parse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS minicc_core EXPORT minicc-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS minicc_core minicc_host minicc_tools EXPORT minicc-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${MINICC_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/minicc)
 # The manual pages carry the project's version, filled in from their templates.
 foreach(page minicc.1 minicc-parse.1)

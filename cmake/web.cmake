@@ -1,12 +1,12 @@
 # The browser build (emscripten): build/wasm/minicc.js, the library and the
-# entry points of src/main_web.cpp in one file with the WebAssembly module
+# entry points of src/minicc_host/main_web.cpp in one file with the WebAssembly module
 # inside, so that the page works from file:// with nothing to fetch; the page
 # of web/ beside it; and the tests that compare it with the native command.
 set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 
-add_executable(minicc_web src/main_web.cpp)
-target_link_libraries(minicc_web PRIVATE minicc_output)
+add_executable(minicc_web src/minicc_host/main_web.cpp)
+target_link_libraries(minicc_web PRIVATE minicc_tools)
 set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js LINK_DEPENDS ${MINICC_WEB_API})
 target_link_options(minicc_web PRIVATE
     -sMODULARIZE=1
