@@ -35,24 +35,21 @@ struct minicc_place {
 };
 
 /* The values of the library's statement_type. */
-enum minicc_statement_type {
-    MINICC_STATEMENT_RETURN = 0,
-    MINICC_STATEMENT_IF_ELSE = 1
-};
+enum minicc_statement_type { MINICC_STATEMENT_RETURN = 0, MINICC_STATEMENT_IF_ELSE = 1 };
 
 /* One statement of a tree. The statements of a document are in one array in
  * file order, each parent before its children, so that a statement's
  * children follow it. */
 struct minicc_statement {
-    uint32_t type;               /* enum minicc_statement_type */
-    int32_t parent;              /* index of the enclosing statement, or -1 */
-    struct minicc_place start;   /* its first token */
-    struct minicc_place end;     /* just after its last token */
-    struct minicc_place constant;   /* the constant: return's value or if's condition */
-    int32_t constant_end;        /* the offset just after the constant */
-    int32_t statement_if;        /* an if's then-branch: an index, or -1 */
-    int32_t statement_else;      /* an if's else-branch: an index, or -1 */
-    int32_t else_offset;         /* the offset of an if's `else`, or -1 */
+    uint32_t type;                /* enum minicc_statement_type */
+    int32_t parent;               /* index of the enclosing statement, or -1 */
+    struct minicc_place start;    /* its first token */
+    struct minicc_place end;      /* just after its last token */
+    struct minicc_place constant; /* the constant: return's value or if's condition */
+    int32_t constant_end;         /* the offset just after the constant */
+    int32_t statement_if;         /* an if's then-branch: an index, or -1 */
+    int32_t statement_else;       /* an if's else-branch: an index, or -1 */
+    int32_t else_offset;          /* the offset of an if's `else`, or -1 */
 };
 
 enum minicc_error_kind {
@@ -63,13 +60,13 @@ enum minicc_error_kind {
 };
 
 struct minicc_error {
-    uint32_t kind;              /* enum minicc_error_kind */
-    struct minicc_place place;  /* where it is reported */
-    int32_t found_end;          /* the offset just after the token found there */
-    const char* expected; /* "statement", a token type's name, or NULL for a limit */
-    const char* found;    /* the name of the found token's type */
+    uint32_t kind;             /* enum minicc_error_kind */
+    struct minicc_place place; /* where it is reported */
+    int32_t found_end;         /* the offset just after the token found there */
+    const char* expected;      /* "statement", a token type's name, or NULL for a limit */
+    const char* found;         /* the name of the found token's type */
     const char* message;
-    const char* note;     /* help for a usual mistake, or NULL */
+    const char* note; /* help for a usual mistake, or NULL */
 };
 
 struct minicc_document {

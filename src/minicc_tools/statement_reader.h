@@ -68,8 +68,8 @@ struct statement_reader {
     const uint8_t* buf;
     int size;
     token_reader tokens;
-    uint32_t open_ifs;       // ifs of the last broken statement still waiting for an else
-    bool else_may_follow;    // the statement just read ends with an if and no else
+    uint32_t open_ifs;     // ifs of the last broken statement still waiting for an else
+    bool else_may_follow;  // the statement just read ends with an if and no else
 };
 
 statement_reader statement_reader_start(const uint8_t* buf, int size);
