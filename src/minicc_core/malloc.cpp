@@ -28,7 +28,7 @@ void* malloc_class_arena(uint32_t size) {
     assert_hosted((class_arena.ix & (~CLASS_ARENA_LOW_BITS)) == class_arena.ix);
     assert_hosted(size <= class_arena.size - class_arena.ix);
     void* block = class_arena.mem + class_arena.ix;
-    class_arena.ix += (size + CLASS_ARENA_LOW_BITS) & ~(uint32_t)CLASS_ARENA_LOW_BITS;
+    class_arena.ix += class_arena_rounded(size);
     return block;
 }
 

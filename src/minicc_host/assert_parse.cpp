@@ -12,7 +12,7 @@
 #include "parse_run.h"
 
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
-    if (!parse_run_input_failure(condition, file, line, function)) {
+    if (!parse_run_input_failure()) {
         assert_report(condition, file, line, function);
         exit(1);
     }

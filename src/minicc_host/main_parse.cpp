@@ -13,7 +13,8 @@
 #include "read_stdin.h"
 
 static const char usage[] =
-    "usage: minicc-parse [--tokens] [--json | --dot] [--color=auto|always|never] FILE\n";
+    "usage: minicc-parse [--tokens] [--json | --dot] [-k [--max-errors=N]]\n"
+    "                    [--color=auto|always|never] FILE\n";
 
 static const char help[] =
     "Parses FILE statement by statement and prints the tree of each on standard\n"
@@ -23,6 +24,10 @@ static const char help[] =
     "  --json          write the trees (or with --tokens the tokens) as one JSON\n"
     "                  document on standard output\n"
     "  --dot           write the trees as a Graphviz digraph on standard output\n"
+    "  -k, --keep-going\n"
+    "                  go on after an error: report every error and write the\n"
+    "                  trees of all good statements\n"
+    "  --max-errors=N  with -k, stop after N errors (default 20, 0 for no limit)\n"
     "  --color=WHEN    colour error reports: auto (a terminal, NO_COLOR unset),\n"
     "                  always or never\n"
     "  --help          show this text\n"
@@ -40,6 +45,9 @@ struct command_line {
     bool tokens;
     bool json;
     bool dot;
+    bool keep_going;
+    bool max_errors_given;
+    uint32_t max_errors;
     color_choice color;
     const char* file;
 };
@@ -48,6 +56,19 @@ static int wrong_usage(const char* problem, const char* argument) {
     fprintf(stderr, "minicc-parse: %s%s%s%s\n%s", problem, argument ? " '" : "",
             argument ? argument : "", argument ? "'" : "", usage);
     return 1;
+}
+
+// A count of decimal digits that fits 32 bits.
+static bool parse_count(const char* text, uint32_t* count) {
+    uint64_t value = 0;
+    if (*text == '\0') return false;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (uint64_t)(*p - '0');
+        if (value > UINT32_MAX) return false;
+    }
+    *count = (uint32_t)value;
+    return true;
 }
 
 // Returns -1 to go on, or the exit status of a run that ends here.
@@ -70,6 +91,13 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
                 line->json = true;
             } else if (strcmp(arg, "--dot") == 0) {
                 line->dot = true;
+            } else if (strcmp(arg, "-k") == 0 || strcmp(arg, "--keep-going") == 0) {
+                line->keep_going = true;
+            } else if (strncmp(arg, "--max-errors=", 13) == 0) {
+                if (!parse_count(arg + 13, &line->max_errors)) {
+                    return wrong_usage("--max-errors takes a count, not", arg + 13);
+                }
+                line->max_errors_given = true;
             } else if (strncmp(arg, "--color=", 8) == 0) {
                 const char* when = arg + 8;
                 if (strcmp(when, "auto") == 0) {
@@ -93,6 +121,9 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
     if (!line->file) return wrong_usage("no FILE given", nullptr);
     if (line->json && line->dot) return wrong_usage("--json and --dot exclude each other", nullptr);
     if (line->tokens && line->dot) return wrong_usage("--dot draws trees, not --tokens", nullptr);
+    if (line->max_errors_given && !line->keep_going) {
+        return wrong_usage("--max-errors needs -k", nullptr);
+    }
     return -1;
 }
 
@@ -106,7 +137,7 @@ static bool use_color(color_choice choice) {
 }
 
 int main(int argc, char** argv) {
-    command_line line = {false, false, false, COLOR_AUTO, nullptr};
+    command_line line = {false, false, false, false, false, 20, COLOR_AUTO, nullptr};
     int status = parse_command_line(argc, argv, &line);
     if (status >= 0) return status;
 
@@ -121,7 +152,7 @@ int main(int argc, char** argv) {
                              line.json  ? PARSE_OUTPUT_JSON
                              : line.dot ? PARSE_OUTPUT_DOT
                                         : PARSE_OUTPUT_TREE,
-                             true, use_color(line.color)};
+                             true, use_color(line.color), line.keep_going, line.max_errors};
     status = line.tokens ? tokens_run(buf, size, options, stdout)
                          : parse_run(buf, size, options, stdout);
 

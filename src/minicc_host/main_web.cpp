@@ -56,7 +56,7 @@ void assert_fail(const char* condition, const char* file, unsigned int line, con
     // Nothing of the library runs outside an entry point, so no check can
     // fail there; if one did, there would be nowhere to return to.
     if (run_return == nullptr) abort();
-    if (!parse_run_input_failure(condition, file, line, function)) {
+    if (!parse_run_input_failure()) {
         snprintf(fault_report, sizeof fault_report, "%s:%u: %s: Assertion `%s' failed.", file, line,
                  function, condition);
     }
@@ -81,7 +81,7 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
 
     // The command's options for standard input, so that the documents equal
     // `minicc-parse --json -` byte for byte; the report is the page's to show.
-    parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false};
+    parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, false, 0};
     jmp_buf here;
     if (setjmp(here) == 0) {
         run_return = &here;

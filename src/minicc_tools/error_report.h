@@ -13,3 +13,13 @@
 // color adds the SGR escapes of gcc's and clang's reports.
 void write_error_report(FILE* out, const char* file_name, const uint8_t* buf, int size, int offset,
                         const char* message, bool color);
+
+// The report, then, when note is not null, "FILE:LINE:COLUMN: note: NOTE" at
+// the same place; place is offset's, counted by the caller.
+void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size,
+                         int offset, source_place place, const char* message, const char* note,
+                         bool color);
+
+// "FILE: error: too many errors, stopping after LIMIT", as a run ends at its
+// error limit.
+void write_too_many_errors(FILE* out, const char* file_name, uint32_t limit, bool color);

@@ -4,12 +4,13 @@
 
 #include "ast_print.h"
 #include "stream_write.h"
+#include "tree_places.h"
+#include "utf8.h"
 
 // Bytes below 0x80 other than the escaped ones are themselves; from 0x80 up
 // each byte is the two-byte UTF-8 form of the code point of its value.
-void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end) {
+static void json_write_string_body(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     static const char hex[] = "0123456789abcdef";
-    write_char(out, '"');
     for (const uint8_t* p = start; p < end; p++) {
         uint8_t c = *p;
         if (c == '"' || c == '\\') {
@@ -32,6 +33,11 @@ void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* 
             write_char(out, (char)(0x80 | (c & 0x3f)));
         }
     }
+}
+
+void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end) {
+    write_char(out, '"');
+    json_write_string_body(out, start, end);
     write_char(out, '"');
 }
 
@@ -61,20 +67,33 @@ void json_write_token(stream_writer* out, token token, place_cursor* places) {
     write_char(out, '}');
 }
 
-void json_write_statement(stream_writer* out, statement* statement, place_cursor* places) {
+json_places json_places_start(const uint8_t* buf, int size) {
+    return {buf, size, place_cursor_start(buf), place_cursor_start(buf)};
+}
+
+void json_write_statement(stream_writer* out, statement* statement, int start,
+                          json_places* places) {
     write_text(out, "{\"type\": \"");
     write_text(out, statement_type_str(statement->type));
-    write_text(out, "\", \"expression\": ");
+    write_text(out, "\", ");
+    json_write_place(out, start, place_cursor_advance(&places->starts, start));
+    int end = statement_end(places->buf, statement);
+    write_text(out, ", \"end\": {");
+    json_write_place(out, end, place_cursor_ahead(&places->ends, &places->starts, end));
+    write_text(out, "}, \"expression\": ");
     if (statement->type == STATEMENT_RETURN) {
-        json_write_token(out, statement->statement_return->expression->constant, places);
+        json_write_token(out, statement->statement_return->expression->constant, &places->starts);
     } else {
         statement_if_else* if_else = statement->statement_if_else;
-        json_write_token(out, if_else->expression->constant, places);
+        json_write_token(out, if_else->expression->constant, &places->starts);
         write_text(out, ", \"statement_if\": ");
-        json_write_statement(out, if_else->statement_if, places);
+        json_write_statement(out, if_else->statement_if, then_start(places->buf, places->size, if_else),
+                             places);
         write_text(out, ", \"statement_else\": ");
         if (if_else->statement_else) {
-            json_write_statement(out, if_else->statement_else, places);
+            json_write_statement(out, if_else->statement_else,
+                                 else_place_of(places->buf, places->size, if_else).branch_start,
+                                 places);
         } else {
             write_text(out, "null");
         }
@@ -82,20 +101,66 @@ void json_write_statement(stream_writer* out, statement* statement, place_cursor
     write_char(out, '}');
 }
 
-void json_write_error(stream_writer* out, const uint8_t* buf, int offset, const char* expected,
-                      token_type found, const char* message) {
-    source_place place = source_place_of(buf, offset);
-    write_char(out, '{');
-    json_write_place(out, offset, place);
-    write_text(out, ", \"expected\": ");
-    if (expected) {
-        json_write_cstring(out, expected);
+// Valid UTF-8 goes through as it is; a stray byte (none comes from the
+// messages' own escapes) becomes the code point of its value, as in token text.
+void json_write_utf8(stream_writer* out, const char* text) {
+    const uint8_t* p = (const uint8_t*)text;
+    const uint8_t* end = p + strlen(text);
+    write_char(out, '"');
+    while (p < end) {
+        uint32_t code_point;
+        int length = utf8_sequence(p, end, &code_point);
+        if (length && code_point >= 0xa0) {
+            write_bytes(out, (const char*)p, (size_t)length);
+            p += length;
+            continue;
+        }
+        json_write_string_body(out, p, p + 1);
+        p++;
+    }
+    write_char(out, '"');
+}
+
+static void json_write_text_or_null(stream_writer* out, const char* text) {
+    if (text) {
+        json_write_utf8(out, text);
     } else {
         write_text(out, "null");
     }
+}
+
+void json_write_error(stream_writer* out, place_cursor* places, int offset, const char* expected,
+                      token_type found, const char* message, const char* note) {
+    write_char(out, '{');
+    json_write_place(out, offset, place_cursor_advance(places, offset));
+    write_text(out, ", \"expected\": ");
+    json_write_text_or_null(out, expected);
     write_text(out, ", \"found\": \"");
     write_text(out, token_type_str(found));
     write_text(out, "\", \"message\": ");
-    json_write_cstring(out, message);
+    json_write_utf8(out, message);
+    write_text(out, ", \"note\": ");
+    json_write_text_or_null(out, note);
     write_char(out, '}');
+}
+
+void json_write_document_start(stream_writer* out, const char* file_name) {
+    write_text(out, "{\"file\": ");
+    json_write_cstring(out, file_name);
+    write_text(out, ", \"statements\": [");
+}
+
+void json_write_item_separator(stream_writer* out, int items_before) {
+    write_text(out, items_before ? ",\n  " : "\n  ");
+}
+
+void json_write_statements_end(stream_writer* out, int statements) {
+    write_text(out, statements ? "\n], \"error\": " : "], \"error\": ");
+}
+
+void json_write_errors_start(stream_writer* out) { write_text(out, ", \"errors\": ["); }
+
+void json_write_document_end(stream_writer* out, int errors, bool stopped) {
+    write_text(out, errors ? "\n], \"stopped\": " : "], \"stopped\": ");
+    write_text(out, stopped ? "true}\n" : "false}\n");
 }

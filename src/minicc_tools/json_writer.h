@@ -8,7 +8,6 @@
 #include "ast.h"
 #include "source_place.h"
 #include "stream_write.h"
-#include "syntax_check.h"
 
 // A JSON string of the bytes [start, end), quotes included.
 void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end);
@@ -18,12 +17,47 @@ void json_write_cstring(stream_writer* out, const char* text);
 // {"type": ..., "str": ..., "offset": N, "line": L, "column": C}
 void json_write_token(stream_writer* out, token token, place_cursor* places);
 
-// {"type": "STATEMENT_RETURN", "expression": T} or {"type":
-// "STATEMENT_IF_ELSE", "expression": T, "statement_if": S, "statement_else": S
-// or null}; the tokens of a tree come in the order of their offsets.
-void json_write_statement(stream_writer* out, statement* statement, place_cursor* places);
+// Text that is UTF-8 already (messages, notes) as a JSON string.
+void json_write_utf8(stream_writer* out, const char* text);
 
-// {"offset", "line", "column", "expected", "found", "message"}: expected is
-// "statement", a token type's name, or null for a limit.
-void json_write_error(stream_writer* out, const uint8_t* buf, int offset, const char* expected,
-                      token_type found, const char* message);
+// The places of a tree's statements and tokens: one cursor for the starts,
+// which come in the order of their offsets, and one that runs ahead of it
+// for the statements' ends.
+struct json_places {
+    const uint8_t* buf;
+    int size;
+    place_cursor starts;
+    place_cursor ends;
+};
+
+json_places json_places_start(const uint8_t* buf, int size);
+
+// {"type": "STATEMENT_RETURN", "offset": N, "line": L, "column": C, "end":
+// {"offset": N, "line": L, "column": C}, "expression": T}, or for an if the
+// same with "statement_if": S, "statement_else": S or null after T. start is
+// the offset of the statement's first token.
+void json_write_statement(stream_writer* out, statement* statement, int start,
+                          json_places* places);
+
+// An error: {"offset", "line", "column", "expected", "found", "message",
+// "note"}. expected is "statement", a token type's name, or null for a limit;
+// note may be null. places counts the errors' places, which come in order.
+void json_write_error(stream_writer* out, place_cursor* places, int offset, const char* expected,
+                      token_type found, const char* message, const char* note);
+
+// The trees' document, in this order:
+//   {"file": F, "statements": [
+//     S,
+//     ...
+//   ], "error": E or null, "errors": [
+//     E,
+//     ...
+//   ], "stopped": B}
+// Every statement and every error goes after json_write_item_separator, with
+// the count written before it in its list.
+void json_write_document_start(stream_writer* out, const char* file_name);
+void json_write_item_separator(stream_writer* out, int items_before);
+// Closes the statements and opens "error", for the first error or null.
+void json_write_statements_end(stream_writer* out, int statements);
+void json_write_errors_start(stream_writer* out);
+void json_write_document_end(stream_writer* out, int errors, bool stopped);

@@ -1,165 +1,151 @@
 #include "parse_run.h"
 
-#include <string.h>
-
-#include "ast_print.h"
-#include "dot_writer.h"
+#include "error_message.h"
 #include "error_report.h"
-#include "json_writer.h"
 #include "malloc.h"
 #include "parser.h"
-#include "syntax_check.h"
+#include "statement_reader.h"
 #include "token_list.h"
+#include "tree_places.h"
 
-// The parse in progress, for parse_run_input_failure: the library's check
-// ends the parse deep inside the parser, and only this record says which
-// statement was being read and how the output must be completed.
-struct parse_run_state {
+// The library's parse in progress, for parse_run_input_failure: the
+// library's check ends the parse deep inside the parser, and only this record
+// says which statement was being read and how the output must be completed.
+struct library_parse {
     const uint8_t* buf;
     int size;
     parse_options options;
-    stream_writer* out;
+    tree_output* output;
     const token_reader* reader;
-    int statement_start;  // the offset of the first token of that statement
-    int statements;       // written so far
-    place_cursor* places;
-    dot_writer* dot;
+    int statement_start;   // the offset of the first token of that statement
+    bool in_parser;        // inside parse_statement, where the input may fail a check
+    bool else_may_follow;  // the statement before it ends with an if and no else
 };
 
-static parse_run_state* running;
+static library_parse* running;
 
 // One run's output at a time goes through here; kept out of the stack, which
 // is small in the browser.
-static stream_writer output;
+static stream_writer output_block;
 
 static stream_writer* output_to(FILE* out) {
-    output.out = out;
-    output.used = 0;
-    return &output;
+    output_block.out = out;
+    output_block.used = 0;
+    return &output_block;
 }
 
-static void write_start(parse_run_state* state) {
-    if (state->options.output == PARSE_OUTPUT_JSON) {
-        write_text(state->out, "{\"file\": ");
-        json_write_cstring(state->out, state->options.file_name);
-        write_text(state->out, ", \"statements\": [");
-    } else if (state->options.output == PARSE_OUTPUT_DOT) {
-        dot_write_start(state->dot, state->options.file_name);
-    }
+static void report(const parse_options* options, const uint8_t* buf, int size,
+                   const reported_error* error, source_place place) {
+    if (!options->report) return;
+    write_located_error(stderr, options->file_name, buf, size, error->offset, place,
+                        error->message, error->note, options->color);
 }
 
-static void write_statement(parse_run_state* state, statement* statement) {
-    switch (state->options.output) {
-    case PARSE_OUTPUT_TREE: print_statement(0, statement); break;
-    case PARSE_OUTPUT_JSON:
-        write_text(state->out, state->statements ? ",\n  " : "\n  ");
-        json_write_statement(state->out, statement, state->places);
-        break;
-    case PARSE_OUTPUT_DOT: dot_write_statement(state->dot, statement); break;
-    }
-    state->statements++;
-}
-
-// Closes the statement list; the caller writes the error, or null.
-static void write_json_end(parse_run_state* state) {
-    write_text(state->out, state->statements ? "\n], \"error\": " : "], \"error\": ");
-}
-
-int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
-    stream_writer* out = output_to(file);
+// The library reads each statement; the first error ends the run in its check.
+static int parse_library(const uint8_t* buf, int size, parse_options options, tree_output* output) {
     token_reader reader = {false, {}, {buf, 0, size}};
-    place_cursor places = place_cursor_start(buf);
-    dot_writer dot = {out, place_cursor_start(buf), 0};
-    parse_run_state state = {buf, size, options, out, &reader, 0, 0, &places, &dot};
+    library_parse state = {buf, size, options, output, &reader, 0, false, false};
     running = &state;
-    write_start(&state);
     // Each tree is written and then dropped, so any number of statements
     // parses in the arena's fixed store.
     while (peek(&reader).type != TOKEN_EOF) {
         state.statement_start = (int)(reader.token.start - buf);
-        statement* statement = parse_statement(&reader);
-        write_statement(&state, statement);
         malloc_class_arena_reset();
+        state.in_parser = true;
+        statement* statement = parse_statement(&reader);
+        state.in_parser = false;
+        tree_output_statement(output, statement, state.statement_start);
+        state.else_may_follow = ends_open_if(statement);
     }
-    if (options.output == PARSE_OUTPUT_JSON) {
-        write_json_end(&state);
-        write_text(out, "null}\n");
-    } else if (options.output == PARSE_OUTPUT_DOT) {
-        dot_write_end(&dot);
-    }
-    stream_flush(out);
+    malloc_class_arena_reset();
     running = nullptr;
+    tree_output_statements_end(output);
+    tree_output_end(output, false);
     return 0;
+}
+
+// The library's reader stands where the statement reader says it stops.
+static bool same_place(const token_reader* library, const token_reader* expected) {
+    return library->have_token == expected->have_token &&
+           library->lexer_state.offset == expected->lexer_state.offset &&
+           (!library->have_token || library->token.start == expected->token.start);
+}
+
+bool parse_run_input_failure() {
+    library_parse* state = running;
+    if (!state || !state->in_parser) return false;
+    token_reader at;
+    statement_read read = library_first_error(state->buf, state->size, state->statement_start, &at);
+    if (read.result == READ_GOOD || !same_place(state->reader, &at)) return false;
+    running = nullptr;
+    read.else_may_follow = state->else_may_follow;
+    reported_error error;
+    report_of_read(&read, state->buf, state->size, &error);
+    // What is written so far comes before the report, as it would unbuffered.
+    stream_flush(state->output->out);
+    report(&state->options, state->buf, state->size, &error,
+           source_place_of(state->buf, error.offset));
+    tree_output_statements_end(state->output);
+    tree_output_error(state->output, &error);
+    tree_output_end(state->output, false);
+    return true;
 }
 
 void parse_run_abandon() { running = nullptr; }
 
-// What a failed check of the input says, and where.
-struct input_failure {
-    int offset;
-    const char* expected;  // "statement", a token type's name, or null for a limit
-    token_type found;
-    char message[syntax_message_capacity];
-};
-
-static bool is_store_check(const char* condition, const char* file, const char* function) {
-    return strcmp(file, "malloc.cpp") == 0 && strcmp(function, "malloc_class_arena") == 0 &&
-           strcmp(condition, "size <= class_arena.size - class_arena.ix") == 0;
+// The statement reader reads each statement first; only a good one goes to
+// the library, which then cannot fail on it.
+static int parse_keep_going(const uint8_t* buf, int size, parse_options options,
+                            tree_output* output) {
+    statement_reader reader = statement_reader_start(buf, size);
+    place_cursor report_places = place_cursor_start(buf);
+    statement_read read;
+    uint32_t errors = 0;
+    bool stopped = false;
+    while (read_statement(&reader, &read)) {
+        int start = (int)(read.first.start - buf);
+        if (read.result == READ_GOOD) {
+            token_reader tokens = {false, {}, {buf, start, size}};
+            malloc_class_arena_reset();
+            tree_output_statement(output, parse_statement(&tokens), start);
+            continue;
+        }
+        if (options.max_errors && errors == options.max_errors) {
+            stopped = true;
+            break;
+        }
+        errors++;
+        reported_error error;
+        report_of_read(&read, buf, size, &error);
+        stream_flush(output->out);
+        report(&options, buf, size, &error, place_cursor_advance(&report_places, error.offset));
+    }
+    malloc_class_arena_reset();
+    if (stopped && options.report) {
+        write_too_many_errors(stderr, options.file_name, options.max_errors, options.color);
+    }
+    tree_output_statements_end(output);
+    // The errors come after the statements in a document: a second reading
+    // finds them again, so that memory stays fixed however many there are.
+    if (output->kind == PARSE_OUTPUT_JSON && errors) {
+        statement_reader again = statement_reader_start(buf, size);
+        for (uint32_t written = 0; written < errors && read_statement(&again, &read);) {
+            if (read.result == READ_GOOD) continue;
+            reported_error error;
+            report_of_read(&read, buf, size, &error);
+            tree_output_error(output, &error);
+            written++;
+        }
+    }
+    tree_output_end(output, stopped);
+    return errors ? 1 : 0;
 }
 
-// The checker reads the statement again from its start; the error it finds
-// must be at the token the parser stopped on, or the failure is not the
-// input's.
-static bool find_syntax_error(const parse_run_state* state, input_failure* failure) {
-    syntax_error error = check_statement(state->buf, state->size, state->statement_start);
-    if (error.kind == SYNTAX_NONE || error.found.start != state->reader->token.start) return false;
-    failure->offset = (int)(error.found.start - state->buf);
-    failure->expected = error.kind == SYNTAX_EXPECTED_STATEMENT ? "statement"
-                        : error.kind == SYNTAX_EXPECTED_TOKEN   ? token_type_str(error.expected)
-                                                                : nullptr;
-    failure->found = error.found.type;
-    syntax_error_message(error, failure->message);
-    return true;
-}
-
-static void find_store_limit(const parse_run_state* state, input_failure* failure) {
-    lexer_state lexer = {state->buf, state->statement_start, state->size};
-    failure->offset = state->statement_start;
-    failure->expected = nullptr;
-    failure->found = lexer_next_token(&lexer).type;
-    snprintf(failure->message, sizeof failure->message,
-             "the tree of this statement does not fit the tree store of %u bytes",
-             (unsigned)class_arena.size);
-}
-
-bool parse_run_input_failure(const char* condition, const char* file, unsigned int line,
-                             const char* function) {
-    (void)line;
-    parse_run_state* state = running;
-    if (!state) return false;
-    input_failure failure;
-    if (is_store_check(condition, file, function)) {
-        find_store_limit(state, &failure);
-    } else if (strcmp(file, "parser.cpp") != 0 || !find_syntax_error(state, &failure)) {
-        return false;
-    }
-    running = nullptr;
-    // What is written so far comes before the report, as it would unbuffered.
-    stream_flush(state->out);
-    if (state->options.report) {
-        write_error_report(stderr, state->options.file_name, state->buf, state->size,
-                           failure.offset, failure.message, state->options.color);
-    }
-    if (state->options.output == PARSE_OUTPUT_JSON) {
-        write_json_end(state);
-        json_write_error(state->out, state->buf, failure.offset, failure.expected, failure.found,
-                         failure.message);
-        write_text(state->out, "}\n");
-    } else if (state->options.output == PARSE_OUTPUT_DOT) {
-        dot_write_end(state->dot);
-    }
-    stream_flush(state->out);
-    return true;
+int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
+    tree_output output;
+    tree_output_start(&output, options.output, output_to(file), buf, size, options.file_name);
+    return options.keep_going ? parse_keep_going(buf, size, options, &output)
+                              : parse_library(buf, size, options, &output);
 }
 
 int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
@@ -177,7 +163,7 @@ int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* file) 
     for (bool first = true;; first = false) {
         token token = lexer_next_token(&lexer);
         if (json) {
-            write_text(out, first ? "\n  " : ",\n  ");
+            json_write_item_separator(out, first ? 0 : 1);
             json_write_token(out, token, &places);
         } else {
             token_list_write(&list, token);

@@ -1,30 +1,36 @@
-// The runs of minicc-parse over one source buffer, shared by the command and
-// the browser playground: parse statement by statement and write each as it
-// comes (tree, JSON or Graphviz), or list every token (text or JSON).
+// The runs of minicc-parse over one source buffer, shared by the command,
+// the playground and the document: parse statement by statement and write
+// each as it comes (tree, JSON or Graphviz), or list every token (text or
+// JSON).
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
 
-enum parse_output : uint32_t {
-    PARSE_OUTPUT_TREE = 0,  // the library's tree printer, on standard error
-    PARSE_OUTPUT_JSON = 1,  // one JSON document on out
-    PARSE_OUTPUT_DOT = 2,   // one Graphviz digraph on out
-};
+#include "tree_output.h"
 
 struct parse_options {
     const char* file_name;  // as reports and documents name the source
     parse_output output;
-    bool report;  // write the located report of a syntax error on standard error
-    bool color;   // colour that report
+    bool report;      // write the located report of each error on standard error
+    bool color;       // colour those reports
+    bool keep_going;  // go on after an error, to the end or the error limit
+    uint32_t max_errors;  // with keep_going: the error limit; 0 for none
 };
 
 // Parses every statement of buf[0, size) and writes each as it is parsed;
-// memory stays fixed however many statements there are. Returns 0 at the end
-// of the input. A syntax error or a limit ends the parse inside the library's
-// fatal check: the check's binding calls parse_run_input_failure, which
-// completes the output, and then ends the run (status 1) or returns to the
-// caller's entry point.
+// memory stays fixed however many statements and errors there are.
+//
+// With keep_going, every statement is read by the statement reader first and
+// only a good one is handed to the library, so no check fails for the input:
+// every error is reported, the reading goes on after it, and the result is 1
+// if there was any.
+//
+// Without, the library reads every statement and ends the parse at the first
+// error inside its fatal check: the check's binding calls
+// parse_run_input_failure, which completes the output, and then ends the run
+// (status 1) or returns to the caller's entry point. Returns 0 at the end of
+// the input.
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
 // Lists every token up to TOKEN_EOF, invalid ones included: text lines
@@ -33,11 +39,12 @@ int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
 // For a fatal-check binding. True if the failed check is the input's fault
-// (a syntax error, the nesting limit or a tree too large for the store) in the
-// parse now running: its report has been written and the output completed.
-// False for any other check, a fault inside minicc.
-bool parse_run_input_failure(const char* condition, const char* file, unsigned int line,
-                             const char* function);
+// in the parse now running: the statement reader finds that the library,
+// reading this statement, stops at an error (a syntax error, the nesting
+// limit, a tree too large for the store) exactly where it stands now. Its
+// report has then been written and the output completed. False for any other
+// check, a fault inside minicc.
+bool parse_run_input_failure();
 
 // Forgets the parse in progress after a binding has returned to the entry
 // point; the next parse_run starts clean.

@@ -19,6 +19,11 @@ source_place place_cursor_advance(place_cursor* cursor, int offset) {
     return {cursor->line, offset - cursor->line_start + 1};
 }
 
+source_place place_cursor_ahead(place_cursor* ahead, const place_cursor* behind, int offset) {
+    if (ahead->offset > offset || ahead->offset < behind->offset) *ahead = *behind;
+    return place_cursor_advance(ahead, offset);
+}
+
 source_place source_place_of(const uint8_t* buf, int offset) {
     place_cursor cursor = place_cursor_start(buf);
     return place_cursor_advance(&cursor, offset);

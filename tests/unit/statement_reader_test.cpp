@@ -1,4 +1,4 @@
-#include "syntax_check.h"
+#include "statement_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "error_message.h"
 #include "escaped_text.h"
 #include "malloc.h"
 #include "parser.h"
@@ -17,58 +18,64 @@ namespace {
 struct check_case {
     const char* text;
     int start;  // the offset of the statement checked; those before it parse
-    syntax_error_kind kind;
-    syntax_context context;
-    token_type expected;  // for SYNTAX_EXPECTED_TOKEN
+    read_result kind;
+    read_context context;
+    token_type expected;  // for READ_EXPECTED_TOKEN
     int found;            // the offset of the token found, for an error
     token_type found_type;
 };
 
 const check_case check_cases[] = {
     // Whole statements.
-    {"return 1", 0, SYNTAX_NONE, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
-    {"if (1) return 2", 0, SYNTAX_NONE, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
-    {"if (1) if (2) return 3 else return 4 else return 5", 0, SYNTAX_NONE, CONTEXT_START,
+    {"return 1", 0, READ_GOOD, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
+    {"if (1) return 2", 0, READ_GOOD, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
+    {"if (1) if (2) return 3 else return 4 else return 5", 0, READ_GOOD, CONTEXT_START,
      TOKEN_INVALID, 0, TOKEN_INVALID},
     // Only the one statement is read: what follows it is another's business.
-    {"return 1 ;", 0, SYNTAX_NONE, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
+    {"return 1 ;", 0, READ_GOOD, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_INVALID},
     // Where a statement must start: the token there, only looked at.
-    {"", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_EOF},
-    {" \t\r\n ", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 5, TOKEN_EOF},
-    {"; return 1", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_SEMICOLON},
-    {"return 1 else", 9, SYNTAX_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 9, TOKEN_ELSE},
-    {"return 1\n  @", 8, SYNTAX_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 11,
+    {"", 0, READ_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_EOF},
+    {" \t\r\n ", 0, READ_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 5, TOKEN_EOF},
+    {"; return 1", 0, READ_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 0, TOKEN_SEMICOLON},
+    {"return 1 else", 9, READ_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 9, TOKEN_ELSE},
+    {"return 1\n  @", 8, READ_EXPECTED_STATEMENT, CONTEXT_START, TOKEN_INVALID, 11,
      TOKEN_INVALID},
-    {"if (1) { return 2 }", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_THEN, TOKEN_INVALID, 7,
+    {"if (1) { return 2 }", 0, READ_EXPECTED_STATEMENT, CONTEXT_THEN, TOKEN_INVALID, 7,
      TOKEN_LBRACE},
-    {"if (1)", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_THEN, TOKEN_INVALID, 6, TOKEN_EOF},
-    {"if (1) return 2 else", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 20,
+    {"if (1)", 0, READ_EXPECTED_STATEMENT, CONTEXT_THEN, TOKEN_INVALID, 6, TOKEN_EOF},
+    {"if (1) return 2 else", 0, READ_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 20,
      TOKEN_EOF},
-    {"if (1) return 2 else else", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 21,
+    {"if (1) return 2 else else", 0, READ_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 21,
      TOKEN_ELSE},
-    {"if (1) if (2) return 3 else }", 0, SYNTAX_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 28,
+    {"if (1) if (2) return 3 else }", 0, READ_EXPECTED_STATEMENT, CONTEXT_ELSE, TOKEN_INVALID, 28,
      TOKEN_RBRACE},
     // Where a token must come: the token taken in its place.
-    {"return x", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 7, TOKEN_IDENTIFIER},
-    {"return", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 6, TOKEN_EOF},
-    {"return 12ab", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 7, TOKEN_INVALID},
-    {"return 1 return return", 9, SYNTAX_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 16,
+    {"return x", 0, READ_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 7, TOKEN_IDENTIFIER},
+    {"return", 0, READ_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 6, TOKEN_EOF},
+    {"return 12ab", 0, READ_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 7, TOKEN_INVALID},
+    {"return 1 return return", 9, READ_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 16,
      TOKEN_RETURN},
-    {"if 1 return 2", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_IF, TOKEN_LPAREN, 3, TOKEN_CONSTANT},
-    {"if", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_IF, TOKEN_LPAREN, 2, TOKEN_EOF},
-    {"if (x) return 2", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4,
+    {"if 1 return 2", 0, READ_EXPECTED_TOKEN, CONTEXT_IF, TOKEN_LPAREN, 3, TOKEN_CONSTANT},
+    {"if", 0, READ_EXPECTED_TOKEN, CONTEXT_IF, TOKEN_LPAREN, 2, TOKEN_EOF},
+    {"if (x) return 2", 0, READ_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4,
      TOKEN_IDENTIFIER},
-    {"if () return 2", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4, TOKEN_RPAREN},
-    {"if (\x80) return 2", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4,
+    {"if () return 2", 0, READ_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4, TOKEN_RPAREN},
+    {"if (\x80) return 2", 0, READ_EXPECTED_TOKEN, CONTEXT_LPAREN, TOKEN_CONSTANT, 4,
      TOKEN_INVALID},
-    {"if (1 return 2", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 6, TOKEN_RETURN},
-    {"if (1", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 5, TOKEN_EOF},
+    {"if (1 return 2", 0, READ_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 6, TOKEN_RETURN},
+    {"if (1", 0, READ_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 5, TOKEN_EOF},
     // In a nested branch, the innermost error.
-    {"if (1) if (2) return x", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 21,
+    {"if (1) if (2) return x", 0, READ_EXPECTED_TOKEN, CONTEXT_RETURN, TOKEN_CONSTANT, 21,
      TOKEN_IDENTIFIER},
-    {"if (1) return 2 else if (3 4", 0, SYNTAX_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 27,
+    {"if (1) return 2 else if (3 4", 0, READ_EXPECTED_TOKEN, CONTEXT_CONDITION, TOKEN_RPAREN, 27,
      TOKEN_CONSTANT},
 };
+
+// The first error the library meets in the statement at start.
+statement_read check_statement(const uint8_t* buf, int size, int start) {
+    token_reader at;
+    return library_first_error(buf, size, start, &at);
+}
 
 token_reader reader_over(const std::string& text) {
     return {false, {}, {(const uint8_t*)text.data(), 0, (int)text.size()}};
@@ -76,17 +83,17 @@ token_reader reader_over(const std::string& text) {
 
 // What the parser writes when it stops at the checker's error: its
 // diagnostic line and the report of its check.
-std::string parser_report(const syntax_error& error) {
+std::string parser_report(const statement_read& error) {
     char line[64];
-    switch (error.kind) {
-    case SYNTAX_EXPECTED_STATEMENT:
+    switch (error.result) {
+    case READ_EXPECTED_STATEMENT:
         snprintf(line, sizeof line, "token_type=%d\n", error.found.type);
         return line + fatal_report("parser.cpp:86: parse_statement", "\"expected statement\"");
-    case SYNTAX_EXPECTED_TOKEN:
+    case READ_EXPECTED_TOKEN:
         snprintf(line, sizeof line, "token.type=%d token_type=%d\n", error.found.type,
                  error.expected);
         return line + fatal_report("parser.cpp:40: expect_type", "token.type == token_type");
-    case SYNTAX_NESTING:
+    case READ_NESTING:
         return fatal_report("parser.cpp:78: parse_statement", "if_depth < max_if_nesting");
     default: return "<no error>";
     }
@@ -116,23 +123,23 @@ void parse_to_the_error(const std::string& text, int start) {
     parse_statement(&reader);
 }
 
-class SyntaxCheck : public testing::Test {
+class LibraryFirstError : public testing::Test {
    protected:
     void SetUp() override { malloc_class_arena_reset(); }
 };
 
-using SyntaxCheckDeathTest = SyntaxCheck;
+using LibraryFirstErrorDeathTest = LibraryFirstError;
 
-TEST_F(SyntaxCheck, FindsTheErrorOfEachStatement) {
+TEST_F(LibraryFirstError, FindsTheErrorOfEachStatement) {
     for (const check_case& c : check_cases) {
         std::string text = c.text;
         SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\" from " << c.start);
         const uint8_t* buf = (const uint8_t*)text.data();
-        syntax_error error = check_statement(buf, (int)text.size(), c.start);
-        EXPECT_EQ(error.kind, c.kind);
-        if (c.kind == SYNTAX_NONE) continue;
+        statement_read error = check_statement(buf, (int)text.size(), c.start);
+        EXPECT_EQ(error.result, c.kind);
+        if (c.kind == READ_GOOD) continue;
         EXPECT_EQ(error.context, c.context);
-        if (c.kind == SYNTAX_EXPECTED_TOKEN) {
+        if (c.kind == READ_EXPECTED_TOKEN) {
             EXPECT_EQ(error.expected, c.expected);
         }
         EXPECT_EQ(error.found.start - buf, c.found);
@@ -142,12 +149,12 @@ TEST_F(SyntaxCheck, FindsTheErrorOfEachStatement) {
 
 // The checker must find exactly the parser's error: for each erroneous
 // statement the parser dies with the diagnostic of that error, at its token.
-TEST_F(SyntaxCheckDeathTest, TheParserStopsAtTheSameToken) {
+TEST_F(LibraryFirstErrorDeathTest, TheParserStopsAtTheSameToken) {
     for (const check_case& c : check_cases) {
-        if (c.kind == SYNTAX_NONE) continue;
+        if (c.kind == READ_GOOD) continue;
         std::string text = c.text;
         SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\" from " << c.start);
-        syntax_error error =
+        statement_read error =
             check_statement((const uint8_t*)text.data(), (int)text.size(), c.start);
         std::string expected =
             parser_report(error) + "stopped at " + std::to_string(c.found) + "\n";
@@ -164,7 +171,7 @@ std::string nested_ifs(int count) {
 
 // The nesting limit: the if that opens one level too many, in the then-branch
 // and after else, as the parser counts the levels.
-TEST_F(SyntaxCheckDeathTest, NestingLimit) {
+TEST_F(LibraryFirstErrorDeathTest, NestingLimit) {
     std::string chain;
     for (int i = 1; i <= max_if_nesting; i++) chain += "if (0) return 0 else ";
     chain += "if (1) return 1";
@@ -173,8 +180,8 @@ TEST_F(SyntaxCheckDeathTest, NestingLimit) {
     for (int i = 0; i < 2; i++) {
         const std::string& text = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i);
-        syntax_error error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
-        EXPECT_EQ(error.kind, SYNTAX_NESTING);
+        statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
+        EXPECT_EQ(error.result, READ_NESTING);
         EXPECT_EQ(error.found.type, TOKEN_IF);
         EXPECT_EQ(error.found.start - (const uint8_t*)text.data(), limit_offsets[i]);
         std::string expected =
@@ -183,8 +190,8 @@ TEST_F(SyntaxCheckDeathTest, NestingLimit) {
     }
     // One level less is whole.
     std::string deepest = nested_ifs(max_if_nesting);
-    EXPECT_EQ(check_statement((const uint8_t*)deepest.data(), (int)deepest.size(), 0).kind,
-              SYNTAX_NONE);
+    EXPECT_EQ(check_statement((const uint8_t*)deepest.data(), (int)deepest.size(), 0).result,
+              READ_GOOD);
 }
 
 struct message_case {
@@ -192,7 +199,7 @@ struct message_case {
     const char* message;
 };
 
-TEST_F(SyntaxCheck, MessagesSayWhatWasExpectedAndWhatCame) {
+TEST_F(LibraryFirstError, MessagesSayWhatWasExpectedAndWhatCame) {
     const message_case cases[] = {
         {";", "expected a statement ('if' or 'return'), found ';'"},
         {"", "expected a statement ('if' or 'return'), found the end of the file"},
@@ -221,31 +228,31 @@ TEST_F(SyntaxCheck, MessagesSayWhatWasExpectedAndWhatCame) {
     for (const message_case& c : cases) {
         std::string text = c.text;
         SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
-        syntax_error error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
-        ASSERT_NE(error.kind, SYNTAX_NONE);
-        char message[syntax_message_capacity];
-        syntax_error_message(error, message);
+        statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
+        ASSERT_NE(error.result, READ_GOOD);
+        char message[error_message_capacity];
+        error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
         EXPECT_STREQ(message, c.message);
     }
     std::string nested = nested_ifs(max_if_nesting + 1);
-    char message[syntax_message_capacity];
-    syntax_error_message(check_statement((const uint8_t*)nested.data(), (int)nested.size(), 0),
-                         message);
+    char message[error_message_capacity];
+    statement_read nesting = check_statement((const uint8_t*)nested.data(), (int)nested.size(), 0);
+    error_message(&nesting, (const uint8_t*)nested.data(), (int)nested.size(), message);
     EXPECT_STREQ(message, "more than 1000 'if' statements open inside one another");
 }
 
 // A long token's text is cut in the message, which always fits its buffer.
-TEST_F(SyntaxCheck, LongTokensAreCutInTheMessage) {
+TEST_F(LibraryFirstError, LongTokensAreCutInTheMessage) {
     std::string name(10000, 'n');
     std::string text = "return " + name;
-    syntax_error error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
-    char message[syntax_message_capacity];
-    syntax_error_message(error, message);
+    statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
+    char message[error_message_capacity];
+    error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
     std::string got = message;
     const std::string head = "expected a constant after 'return', found identifier '";
     ASSERT_EQ(got.compare(0, head.size(), head), 0) << got;
     EXPECT_EQ(got.substr(got.size() - 4), "...'");
-    EXPECT_LT(got.size(), (size_t)syntax_message_capacity);
+    EXPECT_LT(got.size(), (size_t)error_message_capacity);
     std::string shown = got.substr(head.size(), got.size() - head.size() - 4);
     EXPECT_EQ(shown, std::string(shown.size(), 'n'));
     EXPECT_GT(shown.size(), 100u);

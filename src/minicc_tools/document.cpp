@@ -1,0 +1,202 @@
+#include "document.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "ast_print.h"
+#include "error_message.h"
+#include "malloc.h"
+#include "parse_run.h"
+#include "source_place.h"
+#include "statement_reader.h"
+#include "tree_places.h"
+
+// The document a caller holds, with what it owns behind it.
+struct document_store {
+    minicc_document document;  // first, so that a document's address is the store's
+    uint8_t* source;
+    int size;
+    minicc_statement* statements;
+    size_t statement_capacity;
+    minicc_error* errors;
+    size_t error_capacity;
+    // Every message, one after another with their NULs; the errors point
+    // into it once it has stopped growing.
+    char* messages;
+    size_t messages_used;
+    size_t messages_capacity;
+    char* json;
+};
+
+// Doubles *capacity until count + 1 items fit.
+static bool grow(void** items, size_t* capacity, size_t count, size_t item_size) {
+    if (count < *capacity) return true;
+    size_t wanted = *capacity ? *capacity * 2 : 64;
+    void* grown = realloc(*items, wanted * item_size);
+    if (!grown) return false;
+    *items = grown;
+    *capacity = wanted;
+    return true;
+}
+
+// The places of one tree's statements as the document numbers them.
+struct tree_walk {
+    document_store* store;
+    place_cursor starts;
+    place_cursor ends;
+};
+
+static minicc_place place_at(place_cursor* cursor, int offset) {
+    source_place place = place_cursor_advance(cursor, offset);
+    return {offset, place.line, place.column};
+}
+
+// Adds the statement and those inside it, each parent before its children;
+// returns its index, or -1 when memory ran out.
+static int32_t add_statement(tree_walk* walk, const statement* statement, int start,
+                             int32_t parent) {
+    document_store* store = walk->store;
+    const uint8_t* buf = store->source;
+    if (!grow((void**)&store->statements, &store->statement_capacity,
+              store->document.statement_count, sizeof(minicc_statement))) {
+        return -1;
+    }
+    int32_t index = (int32_t)store->document.statement_count++;
+    int end = statement_end(buf, statement);
+    const expression* expression = statement->type == STATEMENT_RETURN
+                                       ? statement->statement_return->expression
+                                       : statement->statement_if_else->expression;
+    minicc_statement record = {};
+    record.type = statement->type;
+    record.parent = parent;
+    record.start = place_at(&walk->starts, start);
+    source_place end_place = place_cursor_ahead(&walk->ends, &walk->starts, end);
+    record.end = {end, end_place.line, end_place.column};
+    record.constant = place_at(&walk->starts, (int)(expression->constant.start - buf));
+    record.constant_end = (int32_t)(expression->constant.end - buf);
+    record.statement_if = -1;
+    record.statement_else = -1;
+    record.else_offset = -1;
+    store->statements[index] = record;
+    if (statement->type == STATEMENT_IF_ELSE) {
+        const statement_if_else* if_else = statement->statement_if_else;
+        int32_t then_index = add_statement(
+            walk, if_else->statement_if, then_start(buf, store->size, if_else), index);
+        if (then_index < 0) return -1;
+        store->statements[index].statement_if = then_index;
+        if (if_else->statement_else) {
+            else_place place = else_place_of(buf, store->size, if_else);
+            int32_t else_index =
+                add_statement(walk, if_else->statement_else, place.branch_start, index);
+            if (else_index < 0) return -1;
+            store->statements[index].statement_else = else_index;
+            store->statements[index].else_offset = place.else_offset;
+        }
+    }
+    return index;
+}
+
+static bool add_error(document_store* store, const reported_error* error, place_cursor* places) {
+    size_t length = strlen(error->message) + 1;
+    if (!grow((void**)&store->errors, &store->error_capacity, store->document.error_count,
+              sizeof(minicc_error))) {
+        return false;
+    }
+    while (store->messages_used + length > store->messages_capacity) {
+        size_t wanted = store->messages_capacity ? store->messages_capacity * 2 : 4096;
+        char* grown = (char*)realloc(store->messages, wanted);
+        if (!grown) return false;
+        store->messages = grown;
+        store->messages_capacity = wanted;
+    }
+    source_place place = place_cursor_advance(places, error->offset);
+    minicc_error record = {};
+    record.kind = error->result;
+    record.place = {error->offset, place.line, place.column};
+    record.found_end = error->found_end;
+    record.expected = error->expected;
+    record.found = token_type_str(error->found);
+    // An offset into messages for now: the block may still move.
+    record.message = (const char*)(uintptr_t)store->messages_used;
+    record.note = error->note;
+    memcpy(store->messages + store->messages_used, error->message, length);
+    store->messages_used += length;
+    store->errors[store->document.error_count++] = record;
+    return true;
+}
+
+static bool read_document(document_store* store) {
+    const uint8_t* buf = store->source;
+    int size = store->size;
+    statement_reader reader = statement_reader_start(buf, size);
+    tree_walk walk = {store, place_cursor_start(buf), place_cursor_start(buf)};
+    place_cursor error_places = place_cursor_start(buf);
+    statement_read read;
+    while (read_statement(&reader, &read)) {
+        int start = (int)(read.first.start - buf);
+        if (read.result == READ_GOOD) {
+            token_reader tokens = {false, {}, {buf, start, size}};
+            malloc_class_arena_reset();
+            statement* tree = parse_statement(&tokens);
+            if (add_statement(&walk, tree, start, -1) < 0) return false;
+            continue;
+        }
+        reported_error error;
+        report_of_read(&read, buf, size, &error);
+        if (!add_error(store, &error, &error_places)) return false;
+    }
+    for (size_t i = 0; i < store->document.error_count; i++) {
+        store->errors[i].message = store->messages + (uintptr_t)store->errors[i].message;
+    }
+    store->document.statements = store->statements;
+    store->document.errors = store->errors;
+    return true;
+}
+
+minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
+    if (size > (size_t)INT32_MAX) return nullptr;
+    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    if (!store) return nullptr;
+    // One byte more, so that an empty source has a buffer too.
+    store->source = (uint8_t*)malloc(size + 1);
+    store->size = (int)size;
+    bool read = store->source && (memcpy(store->source, buf, size), read_document(store));
+    malloc_class_arena_reset();
+    if (!read) {
+        minicc_document_free(&store->document);
+        return nullptr;
+    }
+    return &store->document;
+}
+
+const char* minicc_document_json(minicc_document* document) {
+    auto* store = (document_store*)document;
+    if (store->json) return store->json;
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    if (!out) return nullptr;
+    parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, true, 0};
+    parse_run(store->source, store->size, options, out);
+    malloc_class_arena_reset();
+    // A document that could not all be written is no document.
+    bool whole = !ferror(out);
+    if (fclose(out) != 0 || !whole) {
+        free(text);
+        return nullptr;
+    }
+    store->json = text;
+    return text;
+}
+
+void minicc_document_free(minicc_document* document) {
+    if (!document) return;
+    auto* store = (document_store*)document;
+    free(store->source);
+    free(store->statements);
+    free(store->errors);
+    free(store->messages);
+    free(store->json);
+    free(store);
+}
