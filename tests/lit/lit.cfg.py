@@ -92,8 +92,11 @@ config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
 config.substitutions.append(("%{version}", config.minicc_version))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
-    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
+    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags, "-DCMAKE_C_COMPILER=" + config.cc,
+    "-DCMAKE_C_FLAGS=" + config.c_flags,
     "-DCMAKE_EXE_LINKER_FLAGS=" + config.exe_linker_flags])))
+config.substitutions.append(("%{cc}", " ".join(
+    [shlex.quote(config.cc)] + shlex.split(config.c_flags))))
 config.substitutions.append(("%{cxx}", " ".join(
     [shlex.quote(config.cxx)] + shlex.split(config.cxx_flags))))
 config.substitutions.append(("%{ldflags}", " ".join(
