@@ -66,6 +66,9 @@ if shutil.which("script") and subprocess.call(
 config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
                              os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
 
+# The top-level statements and the errors of a JSON document, one a line.
+config.substitutions.append(("%document-summary", " ".join(shlex.quote(a) for a in [
+    "python3", os.path.join(config.test_source_root, "document_summary.py")])))
 # Checks a JSON document of minicc-parse against the published schema and
 # the source's bytes: %json-check SOURCE DOCUMENT [--file NAME] [--report ERR].
 # Debian's python3 is the one that has python3-jsonschema.
