@@ -15,7 +15,7 @@ target_link_options(minicc_web PRIVATE
     -sENVIRONMENT=web,worker,node
     # A 1 MB source makes documents of tens of megabytes.
     -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_limit_document_for_tests
     "--post-js=${MINICC_WEB_API}")
 
 # The page and its assets, copied on every build; the examples become a

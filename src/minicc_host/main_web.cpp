@@ -30,6 +30,10 @@ struct document_buffer {
 
 static document_buffer document;
 
+// The most the buffer may grow to; the tests lower it to make a document
+// that does not fit without writing gigabytes.
+static size_t document_limit = SIZE_MAX;
+
 static ssize_t document_write(void* cookie, const char* data, size_t size) {
     auto* buffer = (document_buffer*)cookie;
     if (size >= buffer->capacity - buffer->length) {
@@ -38,6 +42,7 @@ static ssize_t document_write(void* cookie, const char* data, size_t size) {
             if (capacity > SIZE_MAX / 2) return -1;
             capacity *= 2;
         }
+        if (capacity > document_limit) return -1;
         auto* grown = (char*)realloc(buffer->text, capacity);
         if (grown == nullptr) return -1;
         buffer->text = grown;
@@ -95,8 +100,19 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
     }
     run_return = nullptr;
     malloc_class_arena_reset();
-    bool written = fclose(out) == 0;
-    if (!written || fault_report[0] != '\0' || document.text == nullptr) return nullptr;
+    // A write that failed (no memory to grow into) loses its piece, but the
+    // smaller ones after it may still fit, and fclose reports only its own
+    // flush: the stream's error state is what tells a cut document.
+    bool written = fflush(out) == 0 && !ferror(out);
+    written = fclose(out) == 0 && written;
+    if (!written) {
+        // The buffer grew as far as memory allowed: give it back rather than
+        // hold it for the runs to come.
+        free(document.text);
+        document = {nullptr, 0, 0};
+        return nullptr;
+    }
+    if (fault_report[0] != '\0' || document.text == nullptr) return nullptr;
     document.text[document.length] = '\0';
     return document.text;
 }
@@ -126,4 +142,12 @@ size_t minicc_web_length() { return document.length; }
 
 // Bytes of the C heap in use, for the tests that check the runs leak nothing.
 size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }
+
+// For the tests: the most bytes a document may take (0: no limit); the buffer
+// is given back, so that it grows under the new limit from the start.
+void minicc_web_limit_document_for_tests(size_t limit) {
+    document_limit = limit ? limit : SIZE_MAX;
+    free(document.text);
+    document = {nullptr, 0, 0};
+}
 }

@@ -13,7 +13,7 @@ import path from 'node:path';
 import { before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { randomProgram, rng } from './random_programs.mjs';
+import { brokenProgram, randomProgram, rng } from './random_programs.mjs';
 
 const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
@@ -37,11 +37,14 @@ function native(args, bytes) {
   }
 }
 
+// The command whose document m.parse returns.
+const PARSE_ARGS = ['--json'];
+
 function assertSameAsNative(bytes, what) {
   const lex = JSON.parse(m.lex(bytes));
   assert.deepEqual(lex, JSON.parse(native(['--tokens', '--json'], bytes).toString('utf8')), `tokens of ${what}`);
   const parse = JSON.parse(m.parse(bytes));
-  assert.deepEqual(parse, JSON.parse(native(['--json'], bytes).toString('utf8')), `parse of ${what}`);
+  assert.deepEqual(parse, JSON.parse(native(PARSE_ARGS, bytes).toString('utf8')), `parse of ${what}`);
   return { lex, parse };
 }
 
@@ -61,6 +64,14 @@ describe('the module writes the native documents', () => {
     for (let i = 0; i < 300; i++) {
       const bytes = randomProgram(next);
       assertSameAsNative(bytes, `random program ${i}: ${JSON.stringify(Buffer.from(bytes).toString('latin1'))}`);
+    }
+  });
+
+  test('for seeded random programs with errors in several places', () => {
+    const next = rng(20261225);
+    for (let i = 0; i < 200; i++) {
+      const bytes = brokenProgram(next);
+      assertSameAsNative(bytes, `broken program ${i}: ${JSON.stringify(Buffer.from(bytes).toString('latin1'))}`);
     }
   });
 
@@ -93,6 +104,76 @@ describe('the module writes the native documents', () => {
 function fullTree(depth) {
   return depth === 0 ? 'return 0' : `if (1) ${fullTree(depth - 1)} else ${fullTree(depth - 1)}`;
 }
+
+// count ifs without an else around a statement.
+const wrapped = (count, statement) => 'if (1) '.repeat(count) + statement;
+
+// The module is a 32-bit program: a tree record takes half the bytes it takes
+// on x86-64 (the native build here), so the page's store holds trees the
+// command refuses. A full tree of depth d takes 2^d returns and 2^d - 1
+// if/elses, 56 and 72 bytes each on x86-64; an if without an else takes 72.
+describe("the tree store follows the module's pointer width", () => {
+  const cases = [
+    // [what, source, fits in the module, fits in the native store]
+    ['depth 13 under one if: the native store to the byte', wrapped(1, fullTree(13)), true, true],
+    ['depth 13 under two ifs', wrapped(2, fullTree(13)), true, false],
+    ['a full tree of depth 14', fullTree(14), true, false],
+    ["depth 14 under one if: the module's store to the byte", wrapped(1, fullTree(14)), true, false],
+    ['depth 14 under two ifs', wrapped(2, fullTree(14)), false, false],
+    ['a full tree of depth 15', fullTree(15), false, false],
+  ];
+  const fits = (doc) => {
+    if (doc.error === null) return doc.statements.length === 1;
+    assert.deepEqual([doc.error.offset, doc.error.expected, doc.statements.length], [0, null, 0]);
+    assert.match(doc.error.message, /does not fit the tree store/);
+    return false;
+  };
+  for (const [what, text, inModule, inNative] of cases) {
+    test(`for ${what} (${text.length} bytes)`, () => {
+      const bytes = Buffer.from(text);
+      const page = JSON.parse(m.parse(bytes));
+      const command = JSON.parse(native(PARSE_ARGS, bytes).toString('utf8'));
+      assert.equal(fits(page), inModule, 'in the module');
+      assert.equal(fits(command), inNative, 'natively');
+      if (inModule === inNative) assert.deepEqual(page, command);
+    });
+  }
+});
+
+// A document the module cannot hold whole (here: under a lowered limit on its
+// buffer) throws; it is never handed back cut short as if it were whole.
+describe('a document too large for memory', () => {
+  const runs = [
+    ['lex', (n) => '('.repeat(n), 12000, 40000, 101],
+    ['parse', (n) => 'return 1\n'.repeat(n), 1000, 20000, 61],
+  ];
+  for (const [name, source, from, to, step] of runs) {
+    test(`throws from ${name}, and gives its memory back`, () => {
+      m.limitDocumentForTests(1 << 20);
+      try {
+        m[name](Buffer.from('return 1'));
+        const inUse = m.heapInUse();
+        let threw = 0;
+        for (let n = from; n < to; n += step) {
+          let text;
+          try {
+            text = m[name](Buffer.from(source(n)));
+          } catch (e) {
+            assert.equal(e.message, 'minicc: out of memory writing the document');
+            threw++;
+            continue;
+          }
+          assert.doesNotThrow(() => JSON.parse(text), `the document of ${n} is whole`);
+        }
+        assert.ok(threw > 0, 'some documents do not fit');
+        assert.ok(m.heapInUse() <= inUse, 'the buffer is given back');
+      } finally {
+        m.limitDocumentForTests(0);
+      }
+      assert.doesNotThrow(() => JSON.parse(m[name](Buffer.from(source(to)))));
+    });
+  }
+});
 
 describe('the module after an error', () => {
   test('answers the next call as a fresh module would', () => {

@@ -36,4 +36,6 @@
   // fault inside minicc (it throws as such a fault would).
   Module['heapInUse'] = function () { return Module['_minicc_web_heap_in_use'](); };
   Module['faultForTests'] = function () { return run(Module['_minicc_web_fault_for_tests'], new Uint8Array(0)); };
+  // For the tests: the most bytes a document may take (0: no limit).
+  Module['limitDocumentForTests'] = function (bytes) { Module['_minicc_web_limit_document_for_tests'](bytes); };
 })();
