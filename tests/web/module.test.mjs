@@ -1,7 +1,8 @@
 // The WebAssembly module against the native command: for every input, lex()
 // and parse() return the same documents as `minicc-parse --tokens --json -`
-// and `minicc-parse --json -` (compared after JSON.parse), and a run that ends
-// in a syntax error or a limit leaves the module ready for the next.
+// and `minicc-parse --json -k --max-errors=0 -` (compared after JSON.parse),
+// and a run that ends in a syntax error, a limit or a fault leaves the module
+// ready for the next.
 //   MINICC_WEB_DIR       the wasm build (minicc.js)
 //   MINICC_NATIVE_PARSE  the native minicc-parse
 //   MINICC_SOURCE_DIR    the repository (inputs)
@@ -38,7 +39,7 @@ function native(args, bytes) {
 }
 
 // The command whose document m.parse returns.
-const PARSE_ARGS = ['--json'];
+const PARSE_ARGS = ['--json', '-k', '--max-errors=0'];
 
 function assertSameAsNative(bytes, what) {
   const lex = JSON.parse(m.lex(bytes));
@@ -140,37 +141,49 @@ describe("the tree store follows the module's pointer width", () => {
   }
 });
 
-// A document the module cannot hold whole (here: under a lowered limit on its
-// buffer) throws; it is never handed back cut short as if it were whole.
+// A document the module cannot hold whole throws; it is never handed back cut
+// short as if it were whole. A module of its own has its heap filled up to a
+// hole of a few megabytes (the rest taken in blocks by _malloc), so that
+// memory runs out for real, in the middle of writing a document.
 describe('a document too large for memory', () => {
+  const HOLE = 4 << 20;
   const runs = [
-    ['lex', (n) => '('.repeat(n), 12000, 40000, 101],
-    ['parse', (n) => 'return 1\n'.repeat(n), 1000, 20000, 61],
+    // [name, source of n units]: the listing takes about 60 bytes a token,
+    // the document about 200 a statement.
+    ['lex', (n) => '('.repeat(n)],
+    ['parse', (n) => 'return 1\n'.repeat(n)],
   ];
-  for (const [name, source, from, to, step] of runs) {
-    test(`throws from ${name}, and gives its memory back`, () => {
-      m.limitDocumentForTests(1 << 20);
-      try {
-        m[name](Buffer.from('return 1'));
-        const inUse = m.heapInUse();
-        let threw = 0;
-        for (let n = from; n < to; n += step) {
-          let text;
-          try {
-            text = m[name](Buffer.from(source(n)));
-          } catch (e) {
-            assert.equal(e.message, 'minicc: out of memory writing the document');
-            threw++;
-            continue;
-          }
-          assert.doesNotThrow(() => JSON.parse(text), `the document of ${n} is whole`);
-        }
-        assert.ok(threw > 0, 'some documents do not fit');
-        assert.ok(m.heapInUse() <= inUse, 'the buffer is given back');
-      } finally {
-        m.limitDocumentForTests(0);
+  for (const [name, source] of runs) {
+    test(`throws from ${name}, and gives its memory back`, async () => {
+      const createMinicc = createRequire(import.meta.url)(path.join(webDir, 'minicc.js'));
+      const fresh = await createMinicc({ printErr() {} });
+      const inUse = fresh.heapInUse();
+      const hole = fresh._malloc(HOLE);
+      const blocks = [];
+      for (let size = 1 << 26; size >= 16; size >>= 1) {
+        for (let p = fresh._malloc(size); p !== 0; p = fresh._malloc(size)) blocks.push(p);
       }
-      assert.doesNotThrow(() => JSON.parse(m[name](Buffer.from(source(to)))));
+      fresh._free(hole);
+      let whole = 0;
+      let threw = 0;
+      for (let n = 1000; n <= 1 << 17; n *= 2) {
+        const bytes = Buffer.from(source(n));
+        let text;
+        try {
+          text = fresh[name](bytes);
+        } catch (e) {
+          assert.match(e.message, /^minicc: out of memory/);
+          threw++;
+          continue;
+        }
+        assert.equal(text, m[name](bytes), `the document of ${n} is whole`);
+        whole++;
+      }
+      assert.ok(whole > 0 && threw > 0, `${whole} whole and ${threw} too large`);
+      for (const p of blocks) fresh._free(p);
+      assert.ok(fresh.heapInUse() <= inUse + (1 << 16), 'the runs hold no memory');
+      const bytes = Buffer.from(source(1 << 17));
+      assert.equal(fresh[name](bytes), m[name](bytes));
     });
   }
 });
