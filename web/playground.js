@@ -472,12 +472,16 @@
   // A row's width: its indent (0.6rem, and 1.5rem a level), its characters
   // and the padding after them; a few characters to spare for bold text.
   const rowWidth = (size, depth, columns) => (1.2 + 1.5 * depth) * size.rem + (columns + 2) * size.ch;
+  // The length of place(m, i), without making the string: this runs for
+  // every token of every update.
+  const digits = (n) => (n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : String(n).length);
+  const placeLength = (m, i) => digits(m.tokenLine[i]) + 1 + digits(m.tokenColumn[i]);
 
   function tokenRowsWidth(m) {
     const size = listMeasures();
     let widest = 0;
     for (let i = 0; i < m.tokenCount; i++) {
-      const columns = Math.max(8, place(m, i).length) + Math.max(17, typeOf(m, i).length) + tokenShownLength(m, i);
+      const columns = Math.max(8, placeLength(m, i)) + Math.max(17, typeOf(m, i).length) + tokenShownLength(m, i);
       widest = Math.max(widest, columns);
     }
     return Math.ceil(rowWidth(size, 0, widest));
@@ -490,8 +494,8 @@
       const role = ROLES[m.rowRole[i]];
       const t = m.rowToken[i];
       let columns = role ? role.length + 2 : 0;
-      if (m.rowKind[i] === ROW_STATEMENT) columns += STATEMENT_TYPES[m.rowType[i]].length + 1 + place(m, t).length;
-      else if (m.rowKind[i] === ROW_EXPRESSION) columns += typeOf(m, t).length + 1 + tokenShownLength(m, t) + 1 + place(m, t).length;
+      if (m.rowKind[i] === ROW_STATEMENT) columns += STATEMENT_TYPES[m.rowType[i]].length + 1 + placeLength(m, t);
+      else if (m.rowKind[i] === ROW_EXPRESSION) columns += typeOf(m, t).length + 1 + tokenShownLength(m, t) + 1 + placeLength(m, t);
       else columns += 4;
       widest = Math.max(widest, rowWidth(size, m.rowDepth[i], columns));
     }
