@@ -54,10 +54,43 @@ const inputFiles = [
   ...fs.readdirSync(path.join(sourceDir, 'examples')).map((f) => path.join('examples', f)),
 ].filter((f) => f.endsWith('.c'));
 
+// The inputs that the lit tests make as they run: each `printf '...'` and
+// each `python3 -c "..." > FILE.c` of their RUN lines, made here by the same
+// programs (lit's own shell runs printf as the program, not a builtin, and
+// reads %% as %).
+function litMadeInputs() {
+  const tests = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.test')) tests.push(file);
+    }
+  };
+  walk(path.join(sourceDir, 'tests/lit'));
+  const inputs = [];
+  for (const file of tests) {
+    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+      if (!line.startsWith('RUN:')) continue;
+      const made = (program, args) => inputs.push([`${path.relative(sourceDir, file)}: ${program} ${args.join(' ')}`,
+        execFileSync(program, args, { maxBuffer: 1 << 30 })]);
+      for (const [, text] of line.matchAll(/printf '([^']*)'/g)) made('printf', [text.replaceAll('%%', '%')]);
+      for (const [, code] of line.matchAll(/python3 -c "([^"]*)" > \S+\.c\b/g)) made('python3', ['-c', code.replaceAll('%%', '%')]);
+    }
+  }
+  return inputs;
+}
+
 describe('the module writes the native documents', () => {
   test('for the lit inputs and the examples', () => {
     assert.ok(inputFiles.length > 0);
     for (const file of inputFiles) assertSameAsNative(fs.readFileSync(path.join(sourceDir, file)), file);
+  });
+
+  test('for the inputs the lit tests make as they run', () => {
+    const inputs = litMadeInputs();
+    for (const program of ['printf', 'python3']) assert.ok(inputs.some(([what]) => what.includes(`: ${program} `)), program);
+    for (const [what, bytes] of inputs) assertSameAsNative(bytes, what);
   });
 
   test('for seeded random programs, valid and broken, with NUL and high bytes', () => {
