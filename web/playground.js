@@ -678,6 +678,12 @@
   }
 
   function update() {
+    // Until the module is ready the text is only drawn; the first update
+    // after it analyses the text as it stands then.
+    if (!minicc) {
+      renderSource();
+      return;
+    }
     if (running) {
       rerun = true;
       return;

@@ -375,6 +375,14 @@ test('the source from the address is shown at once, with a note, while the modul
       assert.equal(await slow.isVisible('#loading'), true);
       assert.match(await slow.textContent('#loading'), /Loading the WebAssembly module/);
       assert.equal(await slow.evaluate(() => document.body.dataset.ready), undefined);
+      // Typed keys and a new address are shown as they stand too.
+      await slow.focus('#source');
+      await slow.keyboard.press('Control+End');
+      await slow.keyboard.type('if (9');
+      await slow.waitForFunction((text) => document.getElementById('highlight').textContent === text + '\n',
+        text + 'if (9');
+      await slow.evaluate(() => { location.hash = '#src=' + encodeURIComponent('return 5\n'); });
+      await slow.waitForFunction(() => document.getElementById('highlight').textContent === 'return 5\n\n');
     } finally {
       await slow.close();
     }
