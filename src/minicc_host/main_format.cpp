@@ -3,17 +3,16 @@
 // or rewrites them in place (-i). A file with errors is reported, never
 // formatted.
 #include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "document.h"
 #include "error_report.h"
 #include "minicc_version.h"
+#include "read_source.h"
+#include "replace_file.h"
 #include "source_format.h"
 
 static const char usage[] =
@@ -126,63 +125,6 @@ static bool use_color(color_choice choice) {
     return isatty(STDERR_FILENO) && !(no_color && no_color[0]) && !(term && !strcmp(term, "dumb"));
 }
 
-// Loading, in one place: the whole file, read to its end (a file of /proc
-// says it is empty and is not), with minicc-parse's messages but no size
-// line. Returns false after one message on standard error.
-static bool load_source(const char* path, uint8_t** buf, size_t* size) {
-    FILE* file = path ? fopen(path, "rb") : stdin;
-    const char* name = path ? path : "<stdin>";
-    if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", path, strerror(errno));
-        return false;
-    }
-    struct stat status;
-    if (path && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "read_file: %s is a directory\n", name);
-        fclose(file);
-        return false;
-    }
-    size_t capacity = 1 << 16;
-    size_t length = 0;
-    uint8_t* data = (uint8_t*)malloc(capacity);
-    bool ok = true;
-    while (ok) {
-        if (!data) {
-            fprintf(stderr, "read_file: %s: cannot allocate %zu bytes\n", name, capacity);
-            ok = false;
-            break;
-        }
-        length += fread(data + length, 1, capacity - length, file);
-        if (ferror(file)) {
-            fprintf(stderr, "read(%s): %s\n", path ? path : "stdin", strerror(errno));
-            ok = false;
-        } else if (length > (size_t)INT_MAX) {
-            fprintf(stderr, "read_file: %s is too large: more than %d bytes\n", name, INT_MAX);
-            ok = false;
-        } else if (feof(file)) {
-            break;
-        } else if (length == capacity) {
-            // Doubling keeps the copies to about the input's size in all.
-            uint8_t* grown =
-                capacity <= SIZE_MAX / 2 ? (uint8_t*)realloc(data, capacity * 2) : nullptr;
-            if (!grown) free(data);
-            data = grown;
-            capacity *= 2;
-        }
-    }
-    if (path && fclose(file) != 0 && ok) {
-        fprintf(stderr, "fclose(\"%s\"): %s\n", path, strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        free(data);
-        return false;
-    }
-    *buf = data;
-    *size = length;
-    return true;
-}
-
 // Every error as minicc-parse -k reports it: each located report with its
 // note, up to the same error limit and its closing line.
 static void write_errors(const char* name, const uint8_t* buf, size_t size,
@@ -196,118 +138,13 @@ static void write_errors(const char* name, const uint8_t* buf, size_t size,
     if (doc->error_count > max_errors) write_too_many_errors(stderr, name, max_errors, color);
 }
 
-// Writes all of text[0, length) to fd, going on after short writes.
-static bool write_all(int fd, const char* text, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text += n;
-        length -= (size_t)n;
-    }
-    return true;
-}
-
-static bool rewrite_failed(const char* path, const char* step, const char* temp_path) {
-    int saved = errno;
-    if (temp_path) unlink(temp_path);
-    fprintf(stderr, "minicc-format: cannot rewrite '%s': %s: %s\n", path, step, strerror(saved));
-    return false;
-}
-
-// The new file takes the old one's mode bits, and its owner and group where
-// the user may give them (root may; anyone may keep their own group); where
-// not, it stays the user's, as any new file. The owner first, since a change
-// of owner clears the set-id bits.
-static bool take_owner_and_mode(int fd, const struct stat* status) {
-    if (fchown(fd, status->st_uid, status->st_gid) != 0) {
-        // Not allowed: the user's, as said.
-    }
-    return fchmod(fd, status->st_mode & 07777) == 0;
-}
-
-// The rename reaches the disk with the directory's entry: after it the new
-// text stands in any case, so a failure here changes nothing and is not
-// reported.
-static void sync_directory(char* path, size_t dir_length) {
-    char saved = path[dir_length];
-    path[dir_length] = '\0';
-    int fd = open(path, O_RDONLY | O_DIRECTORY);
-    path[dir_length] = saved;
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
-}
-
-// Replaces the file at path (a link's target, the link stays) with the text
-// so that it is either all old or all new: the text goes to a temporary file
-// beside the target, reaches the disk, takes the file's mode bits and is
-// renamed over it. On any failure the file stays as it was and the temporary
-// file is removed.
-static bool rewrite_file(const char* path, const char* text, size_t length) {
-    char* target = realpath(path, nullptr);
-    if (!target) return rewrite_failed(path, "realpath", nullptr);
-    struct stat status;
-    if (stat(target, &status) != 0) {
-        free(target);
-        return rewrite_failed(path, "stat", nullptr);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        free(target);
-        errno = EINVAL;
-        return rewrite_failed(path, "not a regular file", nullptr);
-    }
-    // The rename needs only the directory: a file the user may not write
-    // would be replaced all the same, so it is refused as an editor would.
-    if (access(target, W_OK) != 0) {
-        free(target);
-        return rewrite_failed(path, "access", nullptr);
-    }
-    // "DIR/.NAME.XXXXXX": hidden, and on the target's file system, so that
-    // the rename is atomic.
-    const char* base = strrchr(target, '/') + 1;  // realpath's result is absolute
-    size_t dir_length = (size_t)(base - target);
-    size_t temp_size = strlen(target) + 10;
-    char* temp_path = (char*)malloc(temp_size);
-    if (!temp_path) {
-        free(target);
-        return rewrite_failed(path, "malloc", nullptr);
-    }
-    snprintf(temp_path, temp_size, "%.*s.%s.XXXXXX", (int)dir_length, target, base);
-
-    bool ok = false;
-    int fd = mkstemp(temp_path);
-    if (fd < 0) {
-        rewrite_failed(path, "mkstemp", nullptr);
-    } else if (!write_all(fd, text, length)) {
-        rewrite_failed(path, "write", temp_path);
-        close(fd);
-    } else if (!take_owner_and_mode(fd, &status)) {
-        rewrite_failed(path, "fchmod", temp_path);
-        close(fd);
-    } else if (fsync(fd) != 0) {
-        rewrite_failed(path, "fsync", temp_path);
-        close(fd);
-    } else if (close(fd) != 0) {
-        rewrite_failed(path, "close", temp_path);
-    } else if (rename(temp_path, target) != 0) {
-        rewrite_failed(path, "rename", temp_path);
-    } else {
-        ok = true;
-        sync_directory(temp_path, dir_length);
-    }
-    free(temp_path);
-    free(target);
-    return ok;
-}
-
 // Formats one file (path null: standard input) as the mode says; the exit
 // status of this file.
 static int format_file(const char* path, format_mode mode, bool color) {
     const char* name = path ? path : "<stdin>";
     uint8_t* buf = nullptr;
     size_t size = 0;
-    if (!load_source(path, &buf, &size)) return 1;
+    if (!read_source(path, &buf, &size)) return 1;
     minicc_document* doc = minicc_parse_document(buf, size);
     if (!doc) {
         fprintf(stderr, "minicc-format: %s: out of memory\n", name);
@@ -330,7 +167,7 @@ static int format_file(const char* path, format_mode mode, bool color) {
         } else if (mode == MODE_CHECK && changed) {
             printf("%s\n", name);
             status = 1;
-        } else if (mode == MODE_IN_PLACE && changed && !rewrite_file(path, text, length)) {
+        } else if (mode == MODE_IN_PLACE && changed && !replace_file(path, text, length)) {
             status = 1;
         }
     }
@@ -349,6 +186,7 @@ int main(int argc, char** argv) {
     setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
     bool color = use_color(line.color);
     status = 0;
+    int stdout_errno = 0;  // of the first write to standard output that failed
     if (!line.any_file) status = format_file(nullptr, line.mode, color);
     bool options_end = false;
     for (int i = 1; i < argc && line.any_file; i++) {
@@ -360,14 +198,15 @@ int main(int argc, char** argv) {
         if (format_file(strcmp(arg, "-") == 0 ? nullptr : arg, line.mode, color) != 0) status = 1;
         // A file writes on one stream or the other: flushed in turn, the
         // two keep the files' order where they meet, as on a terminal.
-        fflush(stdout);
+        if (fflush(stdout) != 0 && !stdout_errno) stdout_errno = errno;
         fflush(stderr);
     }
 
     // The output is this command's result: if it could not all be written
     // (a full disk), the run is no success.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
+    if (fflush(stdout) != 0 && !stdout_errno) stdout_errno = errno;
+    if (stdout_errno || ferror(stdout)) {
+        fprintf(stderr, "write(stdout): %s\n", strerror(stdout_errno ? stdout_errno : EIO));
         status = 1;
     }
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;

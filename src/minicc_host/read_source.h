@@ -1,0 +1,12 @@
+// Loading a whole source for minicc-format: read to its end, as a pipe or a
+// file of /proc (which says it is empty and is not) needs, with the messages
+// of read_file and read_stdin but no size line.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// path null: standard input. On success *buf is a new buffer of *size bytes
+// from malloc, the caller's to free. Returns false after one message on
+// standard error; more than the largest int is refused.
+bool read_source(const char* path, uint8_t** buf, size_t* size);
