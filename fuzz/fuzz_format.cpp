@@ -80,13 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(strstr(text, " \n") == nullptr && strstr(text, "\n\n\n") == nullptr);
     check_same_tokens(data, size, (const uint8_t*)text, length);
 
-    // The document's own route gives the same text.
-    char* from_document = nullptr;
-    size_t document_length = 0;
-    check(format_document(doc, data, size, &from_document, &document_length));
-    check(document_length == length && memcmp(from_document, text, length) == 0);
-    free(from_document);
-
     minicc_document* again = minicc_parse_document((const uint8_t*)text, length);
     check(again != nullptr && again->error_count == 0);
     check_same_trees(doc, data, again, (const uint8_t*)text);

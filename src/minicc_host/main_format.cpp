@@ -8,12 +8,14 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "document.h"
+#include "error_message.h"
 #include "error_report.h"
 #include "minicc_version.h"
 #include "read_source.h"
 #include "replace_file.h"
 #include "source_format.h"
+#include "source_place.h"
+#include "statement_reader.h"
 
 static const char usage[] =
     "usage: minicc-format [--check | -i] [--color=auto|always|never] [FILE...]\n";
@@ -127,15 +129,24 @@ static bool use_color(color_choice choice) {
 
 // Every error as minicc-parse -k reports it: each located report with its
 // note, up to the same error limit and its closing line.
-static void write_errors(const char* name, const uint8_t* buf, size_t size,
-                         const minicc_document* doc, bool color) {
-    for (size_t i = 0; i < doc->error_count && i < max_errors; i++) {
-        const minicc_error* error = &doc->errors[i];
-        write_located_error(stderr, name, buf, (int)size, error->place.offset,
-                            {error->place.line, error->place.column}, error->message, error->note,
+static void write_errors(const char* name, const uint8_t* buf, int size, bool color) {
+    statement_reader reader = statement_reader_start(buf, size);
+    place_cursor places = place_cursor_start(buf);
+    statement_read read;
+    uint32_t errors = 0;
+    while (read_statement(&reader, &read)) {
+        if (read.result == READ_GOOD) continue;
+        if (errors == max_errors) {
+            write_too_many_errors(stderr, name, max_errors, color);
+            return;
+        }
+        errors++;
+        reported_error error;
+        report_of_read(&read, buf, size, &error);
+        write_located_error(stderr, name, buf, size, error.offset,
+                            place_cursor_advance(&places, error.offset), error.message, error.note,
                             color);
     }
-    if (doc->error_count > max_errors) write_too_many_errors(stderr, name, max_errors, color);
 }
 
 // Formats one file (path null: standard input) as the mode says; the exit
@@ -145,34 +156,27 @@ static int format_file(const char* path, format_mode mode, bool color) {
     uint8_t* buf = nullptr;
     size_t size = 0;
     if (!read_source(path, &buf, &size)) return 1;
-    minicc_document* doc = minicc_parse_document(buf, size);
-    if (!doc) {
+    formatted_source result;
+    format_source(buf, size, &result);
+    int status = 1;
+    if (result.status == FORMAT_HAS_ERRORS) {
+        write_errors(name, buf, (int)size, color);
+    } else if (result.status != FORMAT_DONE) {
         fprintf(stderr, "minicc-format: %s: out of memory\n", name);
-        free(buf);
-        return 1;
-    }
-    int status = 0;
-    char* text = nullptr;
-    size_t length = 0;
-    if (doc->error_count > 0) {
-        write_errors(name, buf, size, doc, color);
-        status = 1;
-    } else if (!format_document(doc, buf, size, &text, &length)) {
-        fprintf(stderr, "minicc-format: %s: out of memory\n", name);
-        status = 1;
     } else {
-        bool changed = length != size || memcmp(text, buf, size) != 0;
+        bool changed = result.length != size || memcmp(result.text, buf, size) != 0;
+        status = 0;
         if (mode == MODE_PRINT) {
-            fwrite(text, 1, length, stdout);
+            fwrite(result.text, 1, result.length, stdout);
         } else if (mode == MODE_CHECK && changed) {
             printf("%s\n", name);
             status = 1;
-        } else if (mode == MODE_IN_PLACE && changed && !replace_file(path, text, length)) {
+        } else if (mode == MODE_IN_PLACE && changed &&
+                   !replace_file(path, result.text, result.length)) {
             status = 1;
         }
     }
-    free(text);
-    minicc_document_free(doc);
+    free(result.text);
     free(buf);
     return status;
 }

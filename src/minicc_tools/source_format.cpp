@@ -1,143 +1,151 @@
 #include "source_format.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-constexpr int32_t indent_width = 4;
+#include "malloc.h"
+#include "parser.h"
+#include "source_place.h"
+#include "statement_reader.h"
+#include "tree_places.h"
 
-// The text is written twice over the same walk: first only counted, then
-// into a buffer of exactly that size, so nothing is copied on the way. The
-// count is 64-bit: deep nesting multiplies a source's size, and on a 32-bit
-// host the text may not fit the address space.
+constexpr int indent_width = 4;
+
+// The text as it grows; failed once memory has run out, after which nothing
+// more is written.
 struct format_output {
-    char* text;  // null while counting
-    uint64_t length;
+    char* text;
+    size_t length;
+    size_t capacity;
+    bool failed;
 };
 
-static void put(format_output* out, const char* bytes, size_t n) {
-    if (out->text) memcpy(out->text + out->length, bytes, n);
+static void put(format_output* out, const char* bytes, size_t n, char fill) {
+    if (out->failed) return;
+    // One byte more for the NUL at the end.
+    if (n >= out->capacity - out->length) {
+        size_t wanted = out->capacity ? out->capacity : 4096;
+        while (wanted - out->length <= n && wanted <= SIZE_MAX / 2) wanted *= 2;
+        char* grown = wanted - out->length > n ? (char*)realloc(out->text, wanted) : nullptr;
+        if (!grown) {
+            out->failed = true;
+            return;
+        }
+        out->text = grown;
+        out->capacity = wanted;
+    }
+    if (bytes) {
+        memcpy(out->text + out->length, bytes, n);
+    } else {
+        memset(out->text + out->length, fill, n);
+    }
     out->length += n;
 }
 
-static void put_blanks(format_output* out, int32_t level) {
-    uint64_t n = (uint64_t)level * indent_width;
-    if (out->text) memset(out->text + out->length, ' ', n);
-    out->length += n;
+static void put_text(format_output* out, const char* text) { put(out, text, strlen(text), 0); }
+
+static void put_blanks(format_output* out, int level) {
+    put(out, nullptr, (size_t)level * indent_width, ' ');
 }
 
-static void put_constant(format_output* out, const uint8_t* buf, const minicc_statement* s) {
-    put(out, (const char*)buf + s->constant.offset, (size_t)(s->constant_end - s->constant.offset));
+// A constant's token as written.
+static void put_constant(format_output* out, const expression* expression) {
+    const token constant = expression->constant;
+    put(out, (const char*)constant.start, (size_t)(constant.end - constant.start), 0);
 }
 
-static int32_t count_line_feeds(const uint8_t* buf, int32_t start, int32_t end) {
-    int32_t n = 0;
-    for (int32_t i = start; i < end; i++) n += buf[i] == '\n';
-    return n;
-}
+static void write_statement(format_output* out, const statement* statement, int level);
 
-// Whether the statements are a tree over buf that this walk may follow:
-// each parent earlier in the array, each place inside the source. A document
-// made from other bytes than buf is refused rather than read out of bounds.
-static bool document_fits(const minicc_document* doc, size_t size) {
-    for (size_t i = 0; i < doc->statement_count; i++) {
-        const minicc_statement* s = &doc->statements[i];
-        if (s->parent < -1 || s->parent >= (int64_t)i) return false;
-        if (s->start.offset < 0 || s->start.offset > s->end.offset || (size_t)s->end.offset > size)
-            return false;
-        if (s->constant.offset < s->start.offset || s->constant.offset > s->constant_end ||
-            s->constant_end > s->end.offset)
-            return false;
-        if (s->type != MINICC_STATEMENT_RETURN && s->type != MINICC_STATEMENT_IF_ELSE) return false;
-    }
-    return true;
-}
-
-// The statements come in file order, each after its parent, which is the
-// order of their lines: one pass writes them, with each one's level kept for
-// its children.
-static void write_layout(const minicc_document* doc, const uint8_t* buf, int32_t* levels,
-                         format_output* out) {
-    int32_t previous_end = -1;  // the end of the last top-level statement
-    for (size_t i = 0; i < doc->statement_count; i++) {
-        const minicc_statement* s = &doc->statements[i];
-        int32_t level = 0;
-        bool after_else = false;  // `else if` shares the else's line
-        if (s->parent < 0) {
-            if (previous_end >= 0 && count_line_feeds(buf, previous_end, s->start.offset) >= 2)
-                put(out, "\n", 1);
-            previous_end = s->end.offset;
-        } else {
-            const minicc_statement* parent = &doc->statements[s->parent];
-            int32_t parent_level = levels[s->parent];
-            level = parent_level + 1;
-            if (parent->statement_else == (int32_t)i) {
-                if (s->type == MINICC_STATEMENT_IF_ELSE) {
-                    level = parent_level;
-                    after_else = true;
-                } else {
-                    put_blanks(out, parent_level);
-                    put(out, "else\n", 5);
-                }
-            }
-        }
-        levels[i] = level;
-        put_blanks(out, level);
-        if (after_else) put(out, "else ", 5);
-        if (s->type == MINICC_STATEMENT_IF_ELSE) {
-            put(out, "if (", 4);
-            put_constant(out, buf, s);
-            put(out, ")\n", 2);
-        } else {
-            put(out, "return ", 7);
-            put_constant(out, buf, s);
-            put(out, "\n", 1);
-        }
+// The `if` line, its branch a level deeper, and its `else`: an `else if`
+// shares a line and stays at this level, so a chain of them does not drift.
+static void write_if(format_output* out, const statement_if_else* if_else, int level) {
+    put_text(out, "if (");
+    put_constant(out, if_else->expression);
+    put_text(out, ")\n");
+    write_statement(out, if_else->statement_if, level + 1);
+    const statement* branch = if_else->statement_else;
+    if (!branch) return;
+    put_blanks(out, level);
+    if (branch->type == STATEMENT_IF_ELSE) {
+        put_text(out, "else ");
+        write_if(out, branch->statement_if_else, level);
+    } else {
+        put_text(out, "else\n");
+        write_statement(out, branch, level + 1);
     }
 }
 
-bool format_document(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
-                     size_t* length) {
-    if (!doc || doc->error_count > 0 || !document_fits(doc, size)) return false;
-    size_t count = doc->statement_count;
-    int32_t* levels = (int32_t*)malloc(count ? count * sizeof(int32_t) : 1);
-    if (!levels) return false;
+static void write_statement(format_output* out, const statement* statement, int level) {
+    put_blanks(out, level);
+    if (statement->type == STATEMENT_IF_ELSE) {
+        write_if(out, statement->statement_if_else, level);
+        return;
+    }
+    put_text(out, "return ");
+    put_constant(out, statement->statement_return->expression);
+    put_text(out, "\n");
+}
 
-    format_output out = {nullptr, 0};
-    write_layout(doc, buf, levels, &out);
-    if (out.length >= SIZE_MAX) {
-        free(levels);
-        return false;
+static bool has_empty_line(const uint8_t* buf, int start, int end) {
+    const void* first = memchr(buf + start, '\n', (size_t)(end - start));
+    if (!first) return false;
+    const uint8_t* after = (const uint8_t*)first + 1;
+    return memchr(after, '\n', (size_t)(buf + end - after)) != nullptr;
+}
+
+// The first error of the source, and how many there are; false if none.
+static bool find_errors(const uint8_t* buf, int size, formatted_source* result) {
+    statement_reader reader = statement_reader_start(buf, size);
+    statement_read read;
+    while (read_statement(&reader, &read)) {
+        if (read.result == READ_GOOD) continue;
+        if (result->error_count++ > 0) continue;
+        reported_error error;
+        report_of_read(&read, buf, size, &error);
+        source_place place = source_place_of(buf, error.offset);
+        result->error_place = {error.offset, place.line, place.column};
+        result->error_end = error.found_end;
+        result->error_note = error.note;
+        memcpy(result->error_message, error.message, sizeof error.message);
     }
-    out.text = (char*)malloc((size_t)out.length + 1);
-    if (!out.text) {
-        free(levels);
-        return false;
+    return result->error_count > 0;
+}
+
+// Each statement's tree, built by the library and dropped after it is
+// written, so that only one is in the arena at a time.
+static void write_source(const uint8_t* buf, int size, format_output* out) {
+    statement_reader reader = statement_reader_start(buf, size);
+    statement_read read;
+    int previous_end = -1;
+    while (read_statement(&reader, &read) && !out->failed) {
+        int start = (int)(read.first.start - buf);
+        token_reader tokens = {false, {}, {buf, start, size}};
+        malloc_class_arena_reset();
+        const statement* tree = parse_statement(&tokens);
+        if (previous_end >= 0 && has_empty_line(buf, previous_end, start)) put_text(out, "\n");
+        write_statement(out, tree, 0);
+        previous_end = statement_end(buf, tree);
     }
-    out.length = 0;
-    write_layout(doc, buf, levels, &out);
-    free(levels);
-    out.text[out.length] = '\0';
-    *text = out.text;
-    *length = (size_t)out.length;
-    return true;
+    malloc_class_arena_reset();
 }
 
 void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
     memset(result, 0, sizeof *result);
     result->status = FORMAT_NO_MEMORY;
-    minicc_document* doc = minicc_parse_document(buf, size);
-    if (!doc) return;
-    if (doc->error_count > 0) {
-        const minicc_error* first = &doc->errors[0];
+    if (size > (size_t)INT32_MAX) return;
+    if (find_errors(buf, (int)size, result)) {
         result->status = FORMAT_HAS_ERRORS;
-        result->error_count = doc->error_count;
-        result->error_place = first->place;
-        result->error_end = first->found_end;
-        result->error_note = first->note;
-        snprintf(result->error_message, sizeof result->error_message, "%s", first->message);
-    } else if (format_document(doc, buf, size, &result->text, &result->length)) {
-        result->status = FORMAT_DONE;
+        return;
     }
-    minicc_document_free(doc);
+    format_output out = {nullptr, 0, 0, false};
+    write_source(buf, (int)size, &out);
+    put(&out, "", 0, 0);  // a buffer for the empty text too
+    if (out.failed) {
+        free(out.text);
+        return;
+    }
+    out.text[out.length] = '\0';
+    result->text = out.text;
+    result->length = out.length;
+    result->status = FORMAT_DONE;
 }

@@ -4,6 +4,9 @@
 // source has one between two top-level statements, LF line ends.
 //
 // A source with any error has no layout: it is refused with its first error.
+//
+// Not thread-safe: each statement's tree is built in the library's class
+// arena, one per process, which is left empty after each call.
 #pragma once
 
 #include <stddef.h>
@@ -25,7 +28,8 @@ struct formatted_source {
     // otherwise.
     char* text;
     size_t length;
-    // FORMAT_HAS_ERRORS: how many errors, and the first one.
+    // FORMAT_HAS_ERRORS: how many errors, and the first one, as a document
+    // (document.h) gives it.
     size_t error_count;
     minicc_place error_place;
     int32_t error_end;       // just after the token found there
@@ -33,11 +37,6 @@ struct formatted_source {
     char error_message[error_message_capacity];
 };
 
-// Formats buf[0, size). The result's text, if any, is the caller's to free.
+// Formats buf[0, size). Memory besides the text stays fixed however long the
+// source is. The result's text, if any, is the caller's to free.
 void format_source(const uint8_t* buf, size_t size, formatted_source* result);
-
-// The same for a caller that holds buf's document already (as minicc-format
-// does, to report every error): false, with nothing allocated, for a document
-// with errors, one that is not buf's, or when memory runs out.
-bool format_document(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
-                     size_t* length);

@@ -3,116 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
+#include "malloc.h"
+
 namespace {
 
-// "if (1) return 22", a document built by hand: the formatter follows the
-// indices and places it is given, so each refusal below is one of them
-// broken.
-const char source[] = "if (1) return 22";
-
-minicc_statement if_statement() {
-    return {MINICC_STATEMENT_IF_ELSE, -1, {0, 1, 1}, {16, 1, 17}, {4, 1, 5}, 5, 1, -1, -1};
-}
-
-minicc_statement return_statement() {
-    return {MINICC_STATEMENT_RETURN, 0, {7, 1, 8}, {16, 1, 17}, {14, 1, 15}, 16, -1, -1, -1};
-}
-
-std::string formatted(const minicc_document& doc, const char* text, size_t size) {
-    char* out = nullptr;
-    size_t length = 0;
-    if (!format_document(&doc, (const uint8_t*)text, size, &out, &length)) return "(refused)";
-    EXPECT_EQ(out[length], '\0');
-    std::string result(out, length);
-    free(out);
-    return result;
-}
-
-TEST(SourceFormat, FollowsTheTree) {
-    minicc_statement statements[] = {if_statement(), return_statement()};
-    minicc_document doc = {statements, 2, nullptr, 0};
-    EXPECT_EQ(formatted(doc, source, sizeof source - 1), "if (1)\n    return 22\n");
-}
-
-TEST(SourceFormat, NoStatementIsTheEmptyText) {
-    minicc_document doc = {nullptr, 0, nullptr, 0};
-    EXPECT_EQ(formatted(doc, "", 0), "");
-    EXPECT_EQ(formatted(doc, " \n\n", 3), "");
-}
-
-TEST(SourceFormat, RefusesADocumentWithErrors) {
-    minicc_error error = {
-        MINICC_ERROR_EXPECTED_STATEMENT, {0, 1, 1}, 1, "statement", "TOKEN_SEMICOLON",
-        "expected a statement",          nullptr};
-    minicc_statement statements[] = {if_statement(), return_statement()};
-    minicc_document doc = {statements, 2, &error, 1};
-    EXPECT_EQ(formatted(doc, source, sizeof source - 1), "(refused)");
-}
-
-// A document that is not the buffer's, or not a tree in file order, would
-// send the walk out of bounds: it is refused instead.
-enum statement_field : uint32_t { PARENT, START, END, CONSTANT, CONSTANT_END, TYPE };
-
-void set_field(minicc_statement* s, statement_field field, int32_t value) {
-    switch (field) {
-    case PARENT: s->parent = value; break;
-    case START: s->start.offset = value; break;
-    case END: s->end.offset = value; break;
-    case CONSTANT: s->constant.offset = value; break;
-    case CONSTANT_END: s->constant_end = value; break;
-    case TYPE: s->type = (uint32_t)value; break;
-    }
-}
-
-struct broken_case {
-    const char* what;
-    int statement;  // which of the two
-    statement_field field;
-    int32_t value;
-};
-
-const broken_case broken_cases[] = {
-    {"parent after its child", 0, PARENT, 1},
-    {"parent of itself", 1, PARENT, 1},
-    {"parent below -1", 1, PARENT, -2},
-    {"end past the buffer", 0, END, 17},
-    {"start after end", 1, START, 17},
-    {"negative start", 0, START, -1},
-    {"constant before its statement", 1, CONSTANT, 6},
-    {"constant ends before it starts", 1, CONSTANT_END, 13},
-    {"constant past its statement", 0, CONSTANT_END, 17},
-    {"unknown type", 1, TYPE, 2},
-};
-
-TEST(SourceFormat, RefusesADocumentThatDoesNotFit) {
-    for (const broken_case& c : broken_cases) {
-        SCOPED_TRACE(c.what);
-        minicc_statement statements[] = {if_statement(), return_statement()};
-        set_field(&statements[c.statement], c.field, c.value);
-        minicc_document doc = {statements, 2, nullptr, 0};
-        EXPECT_EQ(formatted(doc, source, sizeof source - 1), "(refused)");
-    }
-}
-
-// From a buffer: the text, or the first error of a source with errors.
-TEST(SourceFormat, FormatsABuffer) {
-    const char text[] = "if (1) return 2 else\r\n  if (3) return 4";
+std::string formatted(const char* text) {
     formatted_source result;
-    format_source((const uint8_t*)text, sizeof text - 1, &result);
-    ASSERT_EQ(result.status, FORMAT_DONE);
-    EXPECT_EQ(std::string(result.text, result.length),
-              "if (1)\n    return 2\nelse if (3)\n    return 4\n");
+    format_source((const uint8_t*)text, strlen(text), &result);
+    if (result.status != FORMAT_DONE) return "(refused)";
     EXPECT_EQ(result.text[result.length], '\0');
+    std::string layout(result.text, result.length);
     free(result.text);
+    return layout;
+}
 
+TEST(SourceFormat, FormatsABuffer) {
+    EXPECT_EQ(formatted("if (1) return 2 else\r\n  if (3) return 4"),
+              "if (1)\n    return 2\nelse if (3)\n    return 4\n");
+    // The empty text still comes in a buffer of its own, with its NUL.
+    formatted_source result;
     format_source((const uint8_t*)"", 0, &result);
     ASSERT_EQ(result.status, FORMAT_DONE);
     EXPECT_EQ(result.length, 0u);
+    ASSERT_NE(result.text, nullptr);
     EXPECT_EQ(result.text[0], '\0');
     free(result.text);
+}
+
+// The bytes of the source are read only up to size: a constant at the very
+// end is not read past, and a NUL inside is an invalid token, not an end.
+TEST(SourceFormat, ReadsExactlySizeBytes) {
+    const char text[] = "return 12345";
+    formatted_source result;
+    format_source((const uint8_t*)text, 9, &result);
+    ASSERT_EQ(result.status, FORMAT_DONE);
+    EXPECT_EQ(std::string(result.text, result.length), "return 12\n");
+    free(result.text);
+
+    const char with_nul[] = "return 1\0return 2";
+    format_source((const uint8_t*)with_nul, sizeof with_nul - 1, &result);
+    EXPECT_EQ(result.status, FORMAT_HAS_ERRORS);
+    EXPECT_EQ(result.error_place.offset, 8);
 }
 
 TEST(SourceFormat, GivesTheFirstErrorOfABuffer) {
@@ -131,11 +66,51 @@ TEST(SourceFormat, GivesTheFirstErrorOfABuffer) {
     EXPECT_EQ(result.error_note, nullptr);
 
     // A note comes along where the error has one.
+    EXPECT_EQ(formatted("retrun 1"), "(refused)");
     const char misspelt[] = "retrun 1";
     format_source((const uint8_t*)misspelt, sizeof misspelt - 1, &result);
     ASSERT_EQ(result.status, FORMAT_HAS_ERRORS);
     ASSERT_NE(result.error_note, nullptr);
     EXPECT_STREQ(result.error_note, "did you mean 'return'?");
+}
+
+// The same first error as the document's, for each kind of error.
+TEST(SourceFormat, FirstErrorIsTheDocuments) {
+    std::string deep;
+    for (int i = 0; i < 1001; i++) deep += "if (1) ";
+    deep += "return 1";
+    const std::string sources[] = {"return 1 ;", "if (1) return 2 else", "\xc3\xa9", deep};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source.substr(0, 40));
+        formatted_source result;
+        format_source((const uint8_t*)source.data(), source.size(), &result);
+        minicc_document* doc = minicc_parse_document((const uint8_t*)source.data(), source.size());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_GT(doc->error_count, 0u);
+        ASSERT_EQ(result.status, FORMAT_HAS_ERRORS);
+        EXPECT_EQ(result.error_count, doc->error_count);
+        EXPECT_EQ(result.error_place.offset, doc->errors[0].place.offset);
+        EXPECT_EQ(result.error_place.line, doc->errors[0].place.line);
+        EXPECT_EQ(result.error_place.column, doc->errors[0].place.column);
+        EXPECT_EQ(result.error_end, doc->errors[0].found_end);
+        EXPECT_STREQ(result.error_message, doc->errors[0].message);
+        EXPECT_EQ(result.error_note, doc->errors[0].note);
+        minicc_document_free(doc);
+    }
+}
+
+// The trees are built in the class arena one at a time and dropped: after a
+// call the arena is empty, and a source of many statements fits however many
+// there are.
+TEST(SourceFormat, LeavesTheArenaEmpty) {
+    std::string many;
+    for (int i = 0; i < 200000; i++) many += "if (1) return 2 else return 3\n";
+    formatted_source result;
+    format_source((const uint8_t*)many.data(), many.size(), &result);
+    ASSERT_EQ(result.status, FORMAT_DONE);
+    EXPECT_EQ(result.length, 200000u * strlen("if (1)\n    return 2\nelse\n    return 3\n"));
+    free(result.text);
+    EXPECT_EQ(class_arena.ix, 0u);
 }
 
 }  // namespace
