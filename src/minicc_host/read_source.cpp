@@ -1,3 +1,7 @@
+// 64-bit file offsets on every target, so that the size of a file beyond
+// 2 GiB is seen and refused the same way on the 32-bit build.
+#define _FILE_OFFSET_BITS 64
+
 #include "read_source.h"
 
 #include <errno.h>
@@ -7,6 +11,53 @@
 #include <string.h>
 #include <sys/stat.h>
 
+// The largest source: a buffer of this many bytes that fills up with more
+// to come holds one too large.
+constexpr size_t most_bytes = (size_t)INT_MAX;
+
+// Reads the whole stream: a file that says its size is read in one block of
+// that size; anything else (a pipe, a file of /proc, one that grows) in
+// blocks that double. False after one message.
+static bool read_stream(FILE* file, const char* name, const char* read_name, size_t capacity,
+                        uint8_t** buf, size_t* size) {
+    uint8_t* data = (uint8_t*)malloc(capacity);
+    size_t length = 0;
+    for (;;) {
+        if (!data) {
+            fprintf(stderr, "read_file: %s: cannot allocate %zu bytes\n", name, capacity);
+            return false;
+        }
+        length += fread(data + length, 1, capacity - length, file);
+        if (ferror(file)) break;
+        if (feof(file)) {
+            *buf = data;
+            *size = length;
+            return true;
+        }
+        // Full: one byte more tells the end from a longer stream.
+        int next = getc(file);
+        if (next == EOF) {
+            if (ferror(file)) break;
+            *buf = data;
+            *size = length;
+            return true;
+        }
+        if (capacity == most_bytes) {
+            fprintf(stderr, "read_file: %s is too large: more than %d bytes\n", name, INT_MAX);
+            free(data);
+            return false;
+        }
+        capacity = capacity <= most_bytes / 2 ? capacity * 2 : most_bytes;
+        uint8_t* grown = (uint8_t*)realloc(data, capacity);
+        if (!grown) free(data);
+        data = grown;
+        if (data) data[length++] = (uint8_t)next;
+    }
+    fprintf(stderr, "read(%s): %s\n", read_name, strerror(errno));
+    free(data);
+    return false;
+}
+
 bool read_source(const char* path, uint8_t** buf, size_t* size) {
     FILE* file = path ? fopen(path, "rb") : stdin;
     const char* name = path ? path : "<stdin>";
@@ -14,49 +65,27 @@ bool read_source(const char* path, uint8_t** buf, size_t* size) {
         fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", path, strerror(errno));
         return false;
     }
-    struct stat status;
-    if (path && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-        fprintf(stderr, "read_file: %s is a directory\n", name);
-        fclose(file);
-        return false;
-    }
     size_t capacity = 1 << 16;
-    size_t length = 0;
-    uint8_t* data = (uint8_t*)malloc(capacity);
     bool ok = true;
-    while (ok) {
-        if (!data) {
-            fprintf(stderr, "read_file: %s: cannot allocate %zu bytes\n", name, capacity);
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0) {
+        if (path && S_ISDIR(status.st_mode)) {
+            fprintf(stderr, "read_file: %s is a directory\n", name);
             ok = false;
-            break;
-        }
-        length += fread(data + length, 1, capacity - length, file);
-        if (ferror(file)) {
-            fprintf(stderr, "read(%s): %s\n", path ? path : "stdin", strerror(errno));
+        } else if (S_ISREG(status.st_mode) && status.st_size > INT_MAX) {
+            // Refused before anything is allocated or read.
+            fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", name,
+                    (long long)status.st_size, INT_MAX);
             ok = false;
-        } else if (length > (size_t)INT_MAX) {
-            fprintf(stderr, "read_file: %s is too large: more than %d bytes\n", name, INT_MAX);
-            ok = false;
-        } else if (feof(file)) {
-            break;
-        } else if (length == capacity) {
-            // Doubling keeps the copies to about the input's size in all.
-            uint8_t* grown =
-                capacity <= SIZE_MAX / 2 ? (uint8_t*)realloc(data, capacity * 2) : nullptr;
-            if (!grown) free(data);
-            data = grown;
-            capacity *= 2;
+        } else if (S_ISREG(status.st_mode) && status.st_size > 0) {
+            capacity = (size_t)status.st_size;
         }
     }
+    ok = ok && read_stream(file, name, path ? path : "stdin", capacity, buf, size);
     if (path && fclose(file) != 0 && ok) {
         fprintf(stderr, "fclose(\"%s\"): %s\n", path, strerror(errno));
+        free(*buf);
         ok = false;
     }
-    if (!ok) {
-        free(data);
-        return false;
-    }
-    *buf = data;
-    *size = length;
-    return true;
+    return ok;
 }
