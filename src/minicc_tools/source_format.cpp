@@ -86,11 +86,13 @@ static void write_statement(format_output* out, const statement* statement, int 
     put_text(out, "\n");
 }
 
-static bool has_empty_line(const uint8_t* buf, int start, int end) {
-    const void* first = memchr(buf + start, '\n', (size_t)(end - start));
+// Two line feeds or more between one statement's end and the next one's
+// start: the blanks there hold an empty line.
+static bool has_empty_line(const uint8_t* buf, int previous_end, int next_start) {
+    const void* first = memchr(buf + previous_end, '\n', (size_t)(next_start - previous_end));
     if (!first) return false;
     const uint8_t* after = (const uint8_t*)first + 1;
-    return memchr(after, '\n', (size_t)(buf + end - after)) != nullptr;
+    return memchr(after, '\n', (size_t)(buf + next_start - after)) != nullptr;
 }
 
 // The first error of the source, and how many there are; false if none.
