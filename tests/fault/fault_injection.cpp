@@ -80,19 +80,23 @@ int fclose(FILE* stream) {
     return result;
 }
 
+// The C library names some parameters with C++ keywords (template, new):
+// those keep names of their own.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int mkstemp(char* name_template) {
     if (fault("mkstemp")) return errno = EACCES, -1;
     return ((int (*)(char*))next("mkstemp"))(name_template);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int mkstemp64(char* name_template) {
     if (fault("mkstemp")) return errno = EACCES, -1;
     return ((int (*)(char*))next("mkstemp64"))(name_template);
 }
 
-ssize_t write(int fd, const void* bytes, size_t count) {
+ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write")) return errno = ENOSPC, -1;
-    return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, bytes, count);
+    return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
 }
 
 int fsync(int fd) {
@@ -100,13 +104,14 @@ int fsync(int fd) {
     return ((int (*)(int))next("fsync"))(fd);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int rename(const char* from, const char* to) {
     if (fault("rename")) return errno = EIO, -1;
     return ((int (*)(const char*, const char*))next("rename"))(from, to);
 }
 
-int access(const char* path, int mode) {
+int access(const char* name, int type) {
     if (fault("access")) return errno = EACCES, -1;
-    return ((int (*)(const char*, int))next("access"))(path, mode);
+    return ((int (*)(const char*, int))next("access"))(name, type);
 }
 }
