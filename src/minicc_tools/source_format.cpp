@@ -20,38 +20,42 @@ struct format_output {
     bool failed;
 };
 
-static void put(format_output* out, const char* bytes, size_t n, char fill) {
-    if (out->failed) return;
-    // One byte more for the NUL at the end.
-    if (n >= out->capacity - out->length) {
-        size_t wanted = out->capacity ? out->capacity : 4096;
-        while (wanted - out->length <= n && wanted <= SIZE_MAX / 2) wanted *= 2;
-        char* grown = wanted - out->length > n ? (char*)realloc(out->text, wanted) : nullptr;
-        if (!grown) {
-            out->failed = true;
-            return;
-        }
-        out->text = grown;
-        out->capacity = wanted;
+// Room for n bytes more and the NUL after them; false once memory has run
+// out.
+static bool reserve(format_output* out, size_t n) {
+    if (out->failed) return false;
+    if (n < out->capacity - out->length) return true;
+    size_t wanted = out->capacity ? out->capacity : 4096;
+    while (wanted - out->length <= n && wanted <= SIZE_MAX / 2) wanted *= 2;
+    char* grown = wanted - out->length > n ? (char*)realloc(out->text, wanted) : nullptr;
+    if (!grown) {
+        out->failed = true;
+        return false;
     }
-    if (bytes) {
-        memcpy(out->text + out->length, bytes, n);
-    } else {
-        memset(out->text + out->length, fill, n);
-    }
+    out->text = grown;
+    out->capacity = wanted;
+    return true;
+}
+
+static void put(format_output* out, const char* bytes, size_t n) {
+    if (!reserve(out, n)) return;
+    memcpy(out->text + out->length, bytes, n);
     out->length += n;
 }
 
-static void put_text(format_output* out, const char* text) { put(out, text, strlen(text), 0); }
+static void put_text(format_output* out, const char* text) { put(out, text, strlen(text)); }
 
 static void put_blanks(format_output* out, int level) {
-    put(out, nullptr, (size_t)level * indent_width, ' ');
+    size_t n = (size_t)level * indent_width;
+    if (!reserve(out, n)) return;
+    memset(out->text + out->length, ' ', n);
+    out->length += n;
 }
 
 // A constant's token as written.
 static void put_constant(format_output* out, const expression* expression) {
     const token constant = expression->constant;
-    put(out, (const char*)constant.start, (size_t)(constant.end - constant.start), 0);
+    put(out, (const char*)constant.start, (size_t)(constant.end - constant.start));
 }
 
 static void write_statement(format_output* out, const statement* statement, int level);
@@ -141,8 +145,7 @@ void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
     }
     format_output out = {nullptr, 0, 0, false};
     write_source(buf, (int)size, &out);
-    put(&out, "", 0, 0);  // a buffer for the empty text too
-    if (out.failed) {
+    if (!reserve(&out, 0)) {  // a buffer for the empty text too
         free(out.text);
         return;
     }
