@@ -2,11 +2,57 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The temporary file while it exists, for a signal that ends the run then
+// (Ctrl-C, a kill): the handler removes it and lets the signal end the run
+// as it would have.
+static const char* volatile pending_temp;
+static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
+
+static void remove_pending_temp(int signal_number) {
+    const char* path = pending_temp;
+    if (path) unlink(path);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// While a rewrite runs the handler stands in for each signal's own action,
+// which comes back after; a signal the run ignores (as under nohup) stays
+// ignored.
+static void guard_signals(struct sigaction* saved) {
+    struct sigaction action = {};
+    action.sa_handler = remove_pending_temp;
+    sigfillset(&action.sa_mask);
+    for (int i = 0; i < ending_signal_count; i++) {
+        sigaction(ending_signals[i], nullptr, &saved[i]);
+        if (saved[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+    }
+}
+
+static void unguard_signals(const struct sigaction* saved) {
+    for (int i = 0; i < ending_signal_count; i++) sigaction(ending_signals[i], &saved[i], nullptr);
+}
+
+// The signals held back while the temporary file comes into being and its
+// name into pending_temp, so that the handler sees exactly the file that
+// exists.
+static int make_temp(char* temp_path) {
+    sigset_t ending, saved;
+    sigemptyset(&ending);
+    for (int i = 0; i < ending_signal_count; i++) sigaddset(&ending, ending_signals[i]);
+    sigprocmask(SIG_BLOCK, &ending, &saved);
+    int fd = mkstemp(temp_path);
+    if (fd >= 0) pending_temp = temp_path;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return fd;
+}
 
 // Writes all of text[0, length) to fd, going on after short writes.
 static bool write_all(int fd, const char* text, size_t length) {
@@ -23,6 +69,7 @@ static bool write_all(int fd, const char* text, size_t length) {
 static bool rewrite_failed(const char* path, const char* step, const char* temp_path) {
     int saved = errno;
     if (temp_path) unlink(temp_path);
+    pending_temp = nullptr;
     fprintf(stderr, "minicc-format: cannot rewrite '%s': %s: %s\n", path, step, strerror(saved));
     return false;
 }
@@ -83,7 +130,9 @@ bool replace_file(const char* path, const char* text, size_t length) {
     snprintf(temp_path, temp_size, "%.*s.%s.XXXXXX", (int)dir_length, target, base);
 
     bool ok = false;
-    int fd = mkstemp(temp_path);
+    struct sigaction saved[ending_signal_count];
+    guard_signals(saved);
+    int fd = make_temp(temp_path);
     if (fd < 0) {
         rewrite_failed(path, "mkstemp", nullptr);
     } else if (!write_all(fd, text, length)) {
@@ -101,8 +150,10 @@ bool replace_file(const char* path, const char* text, size_t length) {
         rewrite_failed(path, "rename", temp_path);
     } else {
         ok = true;
+        pending_temp = nullptr;
         sync_directory(temp_path, dir_length);
     }
+    unguard_signals(saved);
     free(temp_path);
     free(target);
     return ok;

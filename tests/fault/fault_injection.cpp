@@ -11,6 +11,9 @@
 //   mkstemp    mkstemp fails as in a directory the user may not write
 //   write      a write to a file (not standard output or error) fails as
 //              on a full disk
+//   write_raise  the first write to a file raises the signal numbered
+//              MINICC_FAULT_SIGNAL first, as a Ctrl-C or a kill would
+//              come in the middle of it
 //   fsync      fsync fails
 //   rename     rename fails
 //   access     access fails as for a file the user may not write
@@ -19,6 +22,7 @@
 // 64-bit offset functions.
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -96,6 +100,7 @@ int mkstemp64(char* name_template) {
 
 ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write")) return errno = ENOSPC, -1;
+    if (fd > STDERR_FILENO && fault("write_raise")) raise(atoi(getenv("MINICC_FAULT_SIGNAL")));
     return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
 }
 
