@@ -113,7 +113,7 @@ if lit_config.params.get("memcheck"):
     wrappers = os.path.join(config.test_exec_root, "bin")
     os.makedirs(logs, exist_ok=True)
     os.makedirs(wrappers, exist_ok=True)
-    for program in ["minicc", "minicc-parse"]:
+    for program in ["minicc", "minicc-parse", "minicc-format"]:
         path = os.path.join(wrappers, program)
         with open(path, "w") as f:
             f.write(f"""#!/bin/sh
