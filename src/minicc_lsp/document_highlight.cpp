@@ -6,8 +6,7 @@
 // DocumentHighlightKind.Text: the keywords are neither read nor written.
 constexpr int highlight_kind_text = 1;
 
-json document_highlights(const text_document* document, position_encoding encoding,
-                         size_t offset) {
+json document_highlights(const text_document* document, position_encoding encoding, size_t offset) {
     text_view text = text_document_view(document, encoding);
     json list = json::array();
     token t;
@@ -20,8 +19,8 @@ json document_highlights(const text_document* document, position_encoding encodi
         if (s->type != MINICC_STATEMENT_IF_ELSE) continue;
         if (t.type == TOKEN_IF ? s->start.offset != at : s->else_offset != at) continue;
         size_t start = (size_t)s->start.offset;
-        list.push_back(json{{"range", range_json(&text, start, start + 2)},
-                            {"kind", highlight_kind_text}});
+        list.push_back(
+            json{{"range", range_json(&text, start, start + 2)}, {"kind", highlight_kind_text}});
         if (s->else_offset >= 0) {
             size_t else_start = (size_t)s->else_offset;
             list.push_back(json{{"range", range_json(&text, else_start, else_start + 4)},

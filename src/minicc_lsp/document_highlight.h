@@ -6,5 +6,4 @@
 #include "json_rpc.h"
 #include "text_document.h"
 
-json document_highlights(const text_document* document, position_encoding encoding,
-                         size_t offset);
+json document_highlights(const text_document* document, position_encoding encoding, size_t offset);

@@ -20,8 +20,8 @@ static json symbol(const text_document* document, position_cursor* cursor, int32
     const minicc_statement* s = &document->parsed->statements[index];
     bool is_if = s->type == MINICC_STATEMENT_IF_ELSE;
     size_t start = (size_t)s->start.offset;
-    std::string name = is_if ? "if (" + constant_text(document, s) + ")"
-                             : "return " + constant_text(document, s);
+    std::string name =
+        is_if ? "if (" + constant_text(document, s) + ")" : "return " + constant_text(document, s);
     if (is_if && s->statement_else >= 0) name += " else";
     json from = position_json(position_at(cursor, start, SIDE_START));
     json keyword = range_json(cursor, start, start + (is_if ? 2 : 6));

@@ -25,8 +25,8 @@ static json one_edit(const text_document* document, position_encoding encoding,
     if (prefix == text.size() && prefix == length) return edits;
     text_view view = text_document_view(document, encoding);
     std::string replacement(formatted + prefix, length - prefix - suffix);
-    edits.push_back(json{{"range", range_json(&view, prefix, text.size() - suffix)},
-                         {"newText", replacement}});
+    edits.push_back(
+        json{{"range", range_json(&view, prefix, text.size() - suffix)}, {"newText", replacement}});
     return edits;
 }
 

@@ -47,7 +47,8 @@ json hover(const text_document* document, position_encoding encoding, size_t off
                  place_text(s->end.line, s->end.column);
     }
     size_t start = on_token ? at : (size_t)parsed->statements[index].start.offset;
-    size_t end = on_token ? (size_t)(t.end - text.buf) : (size_t)parsed->statements[index].end.offset;
+    size_t end =
+        on_token ? (size_t)(t.end - text.buf) : (size_t)parsed->statements[index].end.offset;
     return json{{"contents", {{"kind", "plaintext"}, {"value", value}}},
                 {"range", range_json(&text, start, end)}};
 }

@@ -59,8 +59,8 @@ std::string rpc_result(const json& id, const json& result) {
 }
 
 std::string rpc_error(const json& id, int32_t code, const std::string& message) {
-    return framed(json{
-        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+    return framed(
+        json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
 std::string rpc_notification(const char* method, const json& params) {

@@ -32,7 +32,7 @@ enum rpc_kind : uint32_t {
 
 struct rpc_message {
     rpc_kind kind;
-    json id;      // a number or a string; null when there is none
+    json id;  // a number or a string; null when there is none
     std::string method;
     json params;  // an object or an array; null when absent
     const char* problem;

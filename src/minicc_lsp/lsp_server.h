@@ -17,7 +17,7 @@ struct lsp_server {
     bool exiting;      // exit was received: the process ends
     position_encoding encoding;
     std::map<std::string, text_document> documents;  // by URI
-    std::string output;  // framed messages for the client, in order
+    std::string output;                              // framed messages for the client, in order
 };
 
 lsp_server lsp_server_start();

@@ -15,8 +15,7 @@ json range_json(const text_view* text, size_t start, size_t end);
 
 // A Position's offset; false if value is not a Position. Past a line's end
 // or the text's it is clamped; inside a character it goes to side.
-bool position_offset(const json* value, const text_view* text, character_side side,
-                     size_t* offset);
+bool position_offset(const json* value, const text_view* text, character_side side, size_t* offset);
 
 // A Range's offsets, start <= end, each widened to a whole character; false
 // if value is not a Range or its end is before its start.

@@ -4,8 +4,7 @@
 #include "source_tokens.h"
 #include "statement_at.h"
 
-static json selection_range(const text_document* document, const text_view* text,
-                            size_t offset) {
+static json selection_range(const text_document* document, const text_view* text, size_t offset) {
     const minicc_document* parsed = document->parsed;
     token t;
     bool on_token = source_token_at(text->buf, text->size, offset, &t);
@@ -18,8 +17,7 @@ static json selection_range(const text_document* document, const text_view* text
     json range = nullptr;
     for (size_t k = around.size(); k-- > 0;) {
         const minicc_statement* s = &parsed->statements[around[k]];
-        json inner = {
-            {"range", range_json(text, (size_t)s->start.offset, (size_t)s->end.offset)}};
+        json inner = {{"range", range_json(text, (size_t)s->start.offset, (size_t)s->end.offset)}};
         if (!range.is_null()) inner["parent"] = std::move(range);
         range = std::move(inner);
     }

@@ -80,7 +80,8 @@ size_t offset_of_position(const text_view* text, text_position position, charact
     uint32_t units = 0;
     while (offset < end && units < position.character) {
         character_size c = character_at(text, offset);
-        if (units + c.units > position.character) return side == SIDE_END ? offset + c.bytes : offset;
+        if (units + c.units > position.character)
+            return side == SIDE_END ? offset + c.bytes : offset;
         offset += c.bytes;
         units += c.units;
     }
