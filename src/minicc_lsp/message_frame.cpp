@@ -15,6 +15,19 @@ static bool names_content_length(const uint8_t* name, size_t length) {
     return true;
 }
 
+// A field name is an HTTP token: a body sent without its header (JSON) is
+// told from a header at its first line, instead of being waited on.
+static bool is_field_name(const uint8_t* name, size_t length) {
+    if (length == 0) return false;
+    for (size_t i = 0; i < length; i++) {
+        uint8_t c = name[i];
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        static const char others[] = "!#$%&'*+-.^_`|~";
+        if (!alnum && !memchr(others, c, sizeof others - 1)) return false;
+    }
+    return true;
+}
+
 static frame broken(const char* problem) { return {FRAME_BROKEN, 0, 0, problem}; }
 
 frame frame_scan(const uint8_t* data, size_t size) {
@@ -40,7 +53,9 @@ frame frame_scan(const uint8_t* data, size_t size) {
         const uint8_t* line = data + line_start;
         size_t line_length = line_end - line_start;
         const uint8_t* colon = (const uint8_t*)memchr(line, ':', line_length);
-        if (!colon) return broken("a message header line is not 'Name: value'");
+        if (!colon || !is_field_name(line, (size_t)(colon - line))) {
+            return broken("a message header line is not 'Name: value'");
+        }
         if (names_content_length(line, (size_t)(colon - line))) {
             if (have_length) return broken("the message header has two Content-Length fields");
             const uint8_t* p = colon + 1;
