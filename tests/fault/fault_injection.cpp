@@ -8,6 +8,11 @@
 //              process shrank it between its size and its read (the C
 //              library's seek already fills the stream's buffer, so a
 //              truncation at fread would come too late)
+//   mkstemp    mkstemp fails as in a directory the user may not write
+//   write      a write to a file (not standard output or error) fails as
+//              on a full disk
+//   fsync      fsync fails
+//   rename     rename fails
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
@@ -72,5 +77,30 @@ int fclose(FILE* stream) {
     int result = ((int (*)(FILE*))next("fclose"))(stream);
     if (fault("fclose")) return errno = EIO, EOF;
     return result;
+}
+
+int mkstemp(char* name_template) {
+    if (fault("mkstemp")) return errno = EACCES, -1;
+    return ((int (*)(char*))next("mkstemp"))(name_template);
+}
+
+int mkstemp64(char* name_template) {
+    if (fault("mkstemp")) return errno = EACCES, -1;
+    return ((int (*)(char*))next("mkstemp64"))(name_template);
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+    if (fd > STDERR_FILENO && fault("write")) return errno = ENOSPC, -1;
+    return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, bytes, count);
+}
+
+int fsync(int fd) {
+    if (fault("fsync")) return errno = EIO, -1;
+    return ((int (*)(int))next("fsync"))(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (fault("rename")) return errno = EIO, -1;
+    return ((int (*)(const char*, const char*))next("rename"))(from, to);
 }
 }
