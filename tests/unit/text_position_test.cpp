@@ -79,8 +79,8 @@ struct position_case {
 const position_case position_cases[] = {
     {"", ENCODING_UTF16, 0, 0, 0, 0},
     {"ab\ncd", ENCODING_UTF16, 1, 1, 4, 4},
-    {"ab\ncd", ENCODING_UTF16, 0, 99, 2, 2},  // past the line's end: at its end
-    {"ab\ncd", ENCODING_UTF16, 7, 3, 5, 5},   // past the last line: at the text's end
+    {"ab\ncd", ENCODING_UTF16, 0, 99, 2, 2},   // past the line's end: at its end
+    {"ab\ncd", ENCODING_UTF16, 7, 3, 5, 5},    // past the last line: at the text's end
     {"ab\r\ncd", ENCODING_UTF16, 0, 3, 2, 2},  // the end is before the CR LF
     {"ab\rcd", ENCODING_UTF16, 1, 0, 3, 3},
     {"\xf0\x9f\x98\x80x", ENCODING_UTF16, 0, 1, 0, 4},  // between the surrogates
@@ -123,7 +123,8 @@ TEST(TextPosition, CursorAgreesAndRoundTrips) {
                 EXPECT_EQ(walked.character, single.character) << offset;
             }
         }
-        const size_t boundaries[] = {0, 3, 6, 8, 12, 13, 20, 22, 23, 24, 25, 26, 27, 30, 31, 32, 33};
+        const size_t boundaries[] = {0,  3,  6,  8,  12, 13, 20, 22, 23,
+                                     24, 25, 26, 27, 30, 31, 32, 33};
         for (size_t offset : boundaries) {
             text_position p = position_of_offset(&t.view, offset, SIDE_START);
             size_t back = offset_of_position(&t.view, p, SIDE_START);
