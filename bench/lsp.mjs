@@ -1,0 +1,97 @@
+// minicc-lsp's answer to typing: the time from a one-character didChange in
+// a 1 MiB document to its publishDiagnostics, over the server's pipes as an
+// editor talks to it, and the server's memory after 1000 changes.
+//   node bench/lsp.mjs [SERVER] [CHANGES]
+// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000. The changes
+// alternate between typing a letter after a constant in the middle of the
+// document (which makes one error) and deleting it again (none).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = fileURLToPath(new URL('..', import.meta.url));
+const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
+const changes = Number(process.argv[3] ?? 1000);
+
+const unit = 'if (1)\n    return 2\nelse\n    return 3\n';
+const copies = Math.ceil((1 << 20) / unit.length);
+const text = unit.repeat(copies);
+// The line of the middle copy's `return 2`, and the column after its constant.
+const line = Math.floor(copies / 2) * 4 + 1;
+const column = '    return 2'.length;
+
+const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+let buffer = Buffer.alloc(0);
+const waiting = [];
+proc.stdout.on('data', (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  for (;;) {
+    const headerEnd = buffer.indexOf('\r\n\r\n');
+    if (headerEnd < 0) return;
+    const length = Number(/Content-Length: (\d+)/.exec(buffer.subarray(0, headerEnd).toString())[1]);
+    if (buffer.length < headerEnd + 4 + length) return;
+    const message = JSON.parse(buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
+    buffer = buffer.subarray(headerEnd + 4 + length);
+    const w = waiting.findIndex((x) => x.match(message));
+    if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
+  }
+});
+
+function send(message) {
+  const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+  proc.stdin.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
+}
+
+function next(match) {
+  return new Promise((resolve) => waiting.push({ match, resolve }));
+}
+
+const diagnosticsOf = (version) => (m) => m.method === 'textDocument/publishDiagnostics' && m.params.version === version;
+
+function memory() {
+  const status = fs.readFileSync(`/proc/${proc.pid}/status`, 'utf8');
+  const kib = (name) => Number(new RegExp(`${name}:\\s+(\\d+) kB`).exec(status)[1]);
+  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+}
+
+const uri = 'file:///bench.c';
+const initialized = next((m) => m.id === 1);
+send({ id: 1, method: 'initialize', params: { capabilities: {} } });
+await initialized;
+send({ method: 'initialized', params: {} });
+const opened = next(diagnosticsOf(1));
+send({ method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'minicc', version: 1, text } } });
+await opened;
+const memoryAfterOpen = memory();
+
+const times = [];
+const memoryAt = {};
+for (let i = 0; i < changes; i++) {
+  const version = i + 2;
+  const typing = i % 2 === 0;
+  const range = typing
+    ? { start: { line, character: column }, end: { line, character: column } }
+    : { start: { line, character: column }, end: { line, character: column + 1 } };
+  const answered = next(diagnosticsOf(version));
+  const start = process.hrtime.bigint();
+  send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range, text: typing ? 'x' : '' }] } });
+  const d = await answered;
+  times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  if (d.params.diagnostics.length !== (typing ? 1 : 0)) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
+  if ([10, 100, 1000].includes(i + 1)) memoryAt[i + 1] = memory();
+}
+
+const done = next((m) => m.id === 2);
+send({ id: 2, method: 'shutdown' });
+await done;
+send({ method: 'exit' });
+await new Promise((resolve) => proc.on('exit', resolve));
+
+const sorted = [...times].sort((a, b) => a - b);
+const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const ms = (x) => `${x.toFixed(2)} ms`;
+console.log(`document: ${text.length} bytes, ${copies * 4} lines; ${changes} one-character changes`);
+console.log(`didChange to publishDiagnostics: median ${ms(at(0.5))}, p95 ${ms(at(0.95))}, max ${ms(sorted[sorted.length - 1])}, min ${ms(sorted[0])}`);
+console.log(`memory (VmRSS): after open ${memoryAfterOpen.rss} KiB; ${Object.entries(memoryAt).map(([n, m]) => `after ${n} changes ${m.rss} KiB`).join('; ')}`);
+console.log(`peak (VmHWM) after the last change: ${memoryAt[changes]?.peak ?? memory().peak} KiB`);
