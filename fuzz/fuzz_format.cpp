@@ -48,33 +48,52 @@ static void check_same_trees(const minicc_document* a, const uint8_t* a_buf,
     }
 }
 
+// The layout of text, which must be one: the text is its own layout.
+static void check_formats_to_itself(const char* text, size_t length) {
+    formatted_source again;
+    format_source((const uint8_t*)text, length, &again);
+    check(again.status == FORMAT_DONE);
+    check(again.length == length && memcmp(again.text, text, length) == 0);
+    free(again.text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     minicc_document* doc = minicc_parse_document(data, size);
     check(doc != nullptr);
-    char* text = nullptr;
-    size_t length = 0;
-    bool formatted = format_source(doc, data, size, &text, &length);
-    check(formatted == (doc->error_count == 0));
-    if (!formatted) {
+    formatted_source result;
+    format_source(data, size, &result);
+    if (doc->error_count > 0) {
+        // Refused, with the document's first error.
+        check(result.status == FORMAT_HAS_ERRORS && result.text == nullptr);
+        check(result.error_count == doc->error_count);
+        check(result.error_place.offset == doc->errors[0].place.offset);
+        check(strcmp(result.error_message, doc->errors[0].message) == 0);
         minicc_document_free(doc);
         return 0;
     }
-    const uint8_t* out = (const uint8_t*)text;
+    check(result.status == FORMAT_DONE);
+    const char* text = result.text;
+    size_t length = result.length;
     check(text[length] == '\0');
-    check(length == 0 || text[length - 1] == '\n');
-    check_same_tokens(data, size, out, length);
+    check(length == 0 || (text[length - 1] == '\n' && (length == 1 || text[length - 2] != '\n')));
+    check(memchr(text, '\r', length) == nullptr && memchr(text, '\t', length) == nullptr);
+    check(strstr(text, " \n") == nullptr && strstr(text, "\n\n\n") == nullptr);
+    check_same_tokens(data, size, (const uint8_t*)text, length);
 
-    minicc_document* again = minicc_parse_document(out, length);
+    // The document's own route gives the same text.
+    char* from_document = nullptr;
+    size_t document_length = 0;
+    check(format_document(doc, data, size, &from_document, &document_length));
+    check(document_length == length && memcmp(from_document, text, length) == 0);
+    free(from_document);
+
+    minicc_document* again = minicc_parse_document((const uint8_t*)text, length);
     check(again != nullptr && again->error_count == 0);
-    check_same_trees(doc, data, again, out);
-    char* text_again = nullptr;
-    size_t length_again = 0;
-    check(format_source(again, out, length, &text_again, &length_again));
-    check(length_again == length && memcmp(text_again, text, length) == 0);
-
-    free(text_again);
+    check_same_trees(doc, data, again, (const uint8_t*)text);
     minicc_document_free(again);
-    free(text);
+    check_formats_to_itself(text, length);
+
+    free(result.text);
     minicc_document_free(doc);
     return 0;
 }

@@ -32,9 +32,9 @@ static const char help[] =
     "  --help          show this text\n"
     "  --version       show the version\n";
 
-// As a compiler's error limit: the rest of a broken file is rarely worth
-// reading once this many are shown.
-constexpr size_t max_errors = 20;
+// minicc-parse -k's default error limit: the rest of a broken file is rarely
+// worth reading once this many are shown.
+constexpr uint32_t max_errors = 20;
 
 static char stdout_buffer[1 << 16];
 static char stderr_buffer[1 << 16];
@@ -183,28 +183,17 @@ static bool load_source(const char* path, uint8_t** buf, size_t* size) {
     return true;
 }
 
-// One error as minicc-parse -k reports it: the located report, then its
-// note at the same place.
-static void write_error(const char* name, const uint8_t* buf, size_t size,
-                        const minicc_error* error, bool color) {
-    write_error_report(stderr, name, buf, (int)size, error->place.offset, error->message, color);
-    if (error->note) {
-        fprintf(stderr, "%s%s:%d:%d: %s%snote: %s%s\n", color ? "\033[1m" : "", name,
-                error->place.line, error->place.column, color ? "\033[0m" : "",
-                color ? "\033[1;36m" : "", color ? "\033[0m" : "", error->note);
-    }
-}
-
+// Every error as minicc-parse -k reports it: each located report with its
+// note, up to the same error limit and its closing line.
 static void write_errors(const char* name, const uint8_t* buf, size_t size,
                          const minicc_document* doc, bool color) {
     for (size_t i = 0; i < doc->error_count && i < max_errors; i++) {
-        write_error(name, buf, size, &doc->errors[i], color);
+        const minicc_error* error = &doc->errors[i];
+        write_located_error(stderr, name, buf, (int)size, error->place.offset,
+                            {error->place.line, error->place.column}, error->message, error->note,
+                            color);
     }
-    if (doc->error_count > max_errors) {
-        fprintf(stderr, "%s%s: %s%serror: %stoo many errors, stopping after %zu\n",
-                color ? "\033[1m" : "", name, color ? "\033[0m" : "", color ? "\033[1;31m" : "",
-                color ? "\033[0m" : "", max_errors);
-    }
+    if (doc->error_count > max_errors) write_too_many_errors(stderr, name, max_errors, color);
 }
 
 // Writes all of text[0, length) to fd, going on after short writes.
@@ -300,7 +289,7 @@ static int format_file(const char* path, format_mode mode, bool color) {
     if (doc->error_count > 0) {
         write_errors(name, buf, size, doc, color);
         status = 1;
-    } else if (!format_source(doc, buf, size, &text, &length)) {
+    } else if (!format_document(doc, buf, size, &text, &length)) {
         fprintf(stderr, "minicc-format: %s: out of memory\n", name);
         status = 1;
     } else {

@@ -24,7 +24,7 @@ minicc_statement return_statement() {
 std::string formatted(const minicc_document& doc, const char* text, size_t size) {
     char* out = nullptr;
     size_t length = 0;
-    if (!format_source(&doc, (const uint8_t*)text, size, &out, &length)) return "(refused)";
+    if (!format_document(&doc, (const uint8_t*)text, size, &out, &length)) return "(refused)";
     EXPECT_EQ(out[length], '\0');
     std::string result(out, length);
     free(out);
@@ -95,6 +95,47 @@ TEST(SourceFormat, RefusesADocumentThatDoesNotFit) {
         minicc_document doc = {statements, 2, nullptr, 0};
         EXPECT_EQ(formatted(doc, source, sizeof source - 1), "(refused)");
     }
+}
+
+// From a buffer: the text, or the first error of a source with errors.
+TEST(SourceFormat, FormatsABuffer) {
+    const char text[] = "if (1) return 2 else\r\n  if (3) return 4";
+    formatted_source result;
+    format_source((const uint8_t*)text, sizeof text - 1, &result);
+    ASSERT_EQ(result.status, FORMAT_DONE);
+    EXPECT_EQ(std::string(result.text, result.length),
+              "if (1)\n    return 2\nelse if (3)\n    return 4\n");
+    EXPECT_EQ(result.text[result.length], '\0');
+    free(result.text);
+
+    format_source((const uint8_t*)"", 0, &result);
+    ASSERT_EQ(result.status, FORMAT_DONE);
+    EXPECT_EQ(result.length, 0u);
+    EXPECT_EQ(result.text[0], '\0');
+    free(result.text);
+}
+
+TEST(SourceFormat, GivesTheFirstErrorOfABuffer) {
+    // Two errors: an identifier where a constant must be, twice.
+    const char text[] = "return 1\nif (1) return x\nreturn y";
+    formatted_source result;
+    format_source((const uint8_t*)text, sizeof text - 1, &result);
+    ASSERT_EQ(result.status, FORMAT_HAS_ERRORS);
+    EXPECT_EQ(result.text, nullptr);
+    EXPECT_EQ(result.error_count, 2u);
+    EXPECT_EQ(result.error_place.offset, 23);
+    EXPECT_EQ(result.error_place.line, 2);
+    EXPECT_EQ(result.error_place.column, 15);
+    EXPECT_EQ(result.error_end, 24);
+    EXPECT_STREQ(result.error_message, "expected a constant after 'return', found identifier 'x'");
+    EXPECT_EQ(result.error_note, nullptr);
+
+    // A note comes along where the error has one.
+    const char misspelt[] = "retrun 1";
+    format_source((const uint8_t*)misspelt, sizeof misspelt - 1, &result);
+    ASSERT_EQ(result.status, FORMAT_HAS_ERRORS);
+    ASSERT_NE(result.error_note, nullptr);
+    EXPECT_STREQ(result.error_note, "did you mean 'return'?");
 }
 
 }  // namespace
