@@ -327,6 +327,10 @@ int main(int argc, char** argv) {
             continue;
         }
         if (format_file(strcmp(arg, "-") == 0 ? nullptr : arg, line.mode, color) != 0) status = 1;
+        // A file writes on one stream or the other: flushed in turn, the
+        // two keep the files' order where they meet, as on a terminal.
+        fflush(stdout);
+        fflush(stderr);
     }
 
     // The output is this command's result: if it could not all be written
