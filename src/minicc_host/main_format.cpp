@@ -215,6 +215,30 @@ static bool rewrite_failed(const char* path, const char* step, const char* temp_
     return false;
 }
 
+// The new file takes the old one's mode bits, and its owner and group where
+// the user may give them (root may; anyone may keep their own group); where
+// not, it stays the user's, as any new file. The owner first, since a change
+// of owner clears the set-id bits.
+static bool take_owner_and_mode(int fd, const struct stat* status) {
+    if (fchown(fd, status->st_uid, status->st_gid) != 0) {
+        // Not allowed: the user's, as said.
+    }
+    return fchmod(fd, status->st_mode & 07777) == 0;
+}
+
+// The rename reaches the disk with the directory's entry: after it the new
+// text stands in any case, so a failure here changes nothing and is not
+// reported.
+static void sync_directory(char* path, size_t dir_length) {
+    char saved = path[dir_length];
+    path[dir_length] = '\0';
+    int fd = open(path, O_RDONLY | O_DIRECTORY);
+    path[dir_length] = saved;
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
 // Replaces the file at path (a link's target, the link stays) with the text
 // so that it is either all old or all new: the text goes to a temporary file
 // beside the target, reaches the disk, takes the file's mode bits and is
@@ -232,6 +256,12 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
         free(target);
         errno = EINVAL;
         return rewrite_failed(path, "not a regular file", nullptr);
+    }
+    // The rename needs only the directory: a file the user may not write
+    // would be replaced all the same, so it is refused as an editor would.
+    if (access(target, W_OK) != 0) {
+        free(target);
+        return rewrite_failed(path, "access", nullptr);
     }
     // "DIR/.NAME.XXXXXX": hidden, and on the target's file system, so that
     // the rename is atomic.
@@ -252,7 +282,7 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
     } else if (!write_all(fd, text, length)) {
         rewrite_failed(path, "write", temp_path);
         close(fd);
-    } else if (fchmod(fd, status.st_mode & 07777) != 0) {
+    } else if (!take_owner_and_mode(fd, &status)) {
         rewrite_failed(path, "fchmod", temp_path);
         close(fd);
     } else if (fsync(fd) != 0) {
@@ -264,6 +294,7 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
         rewrite_failed(path, "rename", temp_path);
     } else {
         ok = true;
+        sync_directory(temp_path, dir_length);
     }
     free(temp_path);
     free(target);
