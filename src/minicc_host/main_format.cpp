@@ -32,9 +32,9 @@ static const char help[] =
     "  --help          show this text\n"
     "  --version       show the version\n";
 
-// As a compiler's error limit: the rest of a broken file is rarely worth
-// reading once this many are shown.
-constexpr size_t max_errors = 20;
+// minicc-parse -k's default error limit: the rest of a broken file is rarely
+// worth reading once this many are shown.
+constexpr uint32_t max_errors = 20;
 
 static char stdout_buffer[1 << 16];
 static char stderr_buffer[1 << 16];
@@ -183,28 +183,17 @@ static bool load_source(const char* path, uint8_t** buf, size_t* size) {
     return true;
 }
 
-// One error as minicc-parse -k reports it: the located report, then its
-// note at the same place.
-static void write_error(const char* name, const uint8_t* buf, size_t size,
-                        const minicc_error* error, bool color) {
-    write_error_report(stderr, name, buf, (int)size, error->place.offset, error->message, color);
-    if (error->note) {
-        fprintf(stderr, "%s%s:%d:%d: %s%snote: %s%s\n", color ? "\033[1m" : "", name,
-                error->place.line, error->place.column, color ? "\033[0m" : "",
-                color ? "\033[1;36m" : "", color ? "\033[0m" : "", error->note);
-    }
-}
-
+// Every error as minicc-parse -k reports it: each located report with its
+// note, up to the same error limit and its closing line.
 static void write_errors(const char* name, const uint8_t* buf, size_t size,
                          const minicc_document* doc, bool color) {
     for (size_t i = 0; i < doc->error_count && i < max_errors; i++) {
-        write_error(name, buf, size, &doc->errors[i], color);
+        const minicc_error* error = &doc->errors[i];
+        write_located_error(stderr, name, buf, (int)size, error->place.offset,
+                            {error->place.line, error->place.column}, error->message, error->note,
+                            color);
     }
-    if (doc->error_count > max_errors) {
-        fprintf(stderr, "%s%s: %s%serror: %stoo many errors, stopping after %zu\n",
-                color ? "\033[1m" : "", name, color ? "\033[0m" : "", color ? "\033[1;31m" : "",
-                color ? "\033[0m" : "", max_errors);
-    }
+    if (doc->error_count > max_errors) write_too_many_errors(stderr, name, max_errors, color);
 }
 
 // Writes all of text[0, length) to fd, going on after short writes.
@@ -226,6 +215,30 @@ static bool rewrite_failed(const char* path, const char* step, const char* temp_
     return false;
 }
 
+// The new file takes the old one's mode bits, and its owner and group where
+// the user may give them (root may; anyone may keep their own group); where
+// not, it stays the user's, as any new file. The owner first, since a change
+// of owner clears the set-id bits.
+static bool take_owner_and_mode(int fd, const struct stat* status) {
+    if (fchown(fd, status->st_uid, status->st_gid) != 0) {
+        // Not allowed: the user's, as said.
+    }
+    return fchmod(fd, status->st_mode & 07777) == 0;
+}
+
+// The rename reaches the disk with the directory's entry: after it the new
+// text stands in any case, so a failure here changes nothing and is not
+// reported.
+static void sync_directory(char* path, size_t dir_length) {
+    char saved = path[dir_length];
+    path[dir_length] = '\0';
+    int fd = open(path, O_RDONLY | O_DIRECTORY);
+    path[dir_length] = saved;
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
 // Replaces the file at path (a link's target, the link stays) with the text
 // so that it is either all old or all new: the text goes to a temporary file
 // beside the target, reaches the disk, takes the file's mode bits and is
@@ -243,6 +256,12 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
         free(target);
         errno = EINVAL;
         return rewrite_failed(path, "not a regular file", nullptr);
+    }
+    // The rename needs only the directory: a file the user may not write
+    // would be replaced all the same, so it is refused as an editor would.
+    if (access(target, W_OK) != 0) {
+        free(target);
+        return rewrite_failed(path, "access", nullptr);
     }
     // "DIR/.NAME.XXXXXX": hidden, and on the target's file system, so that
     // the rename is atomic.
@@ -263,7 +282,7 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
     } else if (!write_all(fd, text, length)) {
         rewrite_failed(path, "write", temp_path);
         close(fd);
-    } else if (fchmod(fd, status.st_mode & 07777) != 0) {
+    } else if (!take_owner_and_mode(fd, &status)) {
         rewrite_failed(path, "fchmod", temp_path);
         close(fd);
     } else if (fsync(fd) != 0) {
@@ -275,6 +294,7 @@ static bool rewrite_file(const char* path, const char* text, size_t length) {
         rewrite_failed(path, "rename", temp_path);
     } else {
         ok = true;
+        sync_directory(temp_path, dir_length);
     }
     free(temp_path);
     free(target);
@@ -300,7 +320,7 @@ static int format_file(const char* path, format_mode mode, bool color) {
     if (doc->error_count > 0) {
         write_errors(name, buf, size, doc, color);
         status = 1;
-    } else if (!format_source(doc, buf, size, &text, &length)) {
+    } else if (!format_document(doc, buf, size, &text, &length)) {
         fprintf(stderr, "minicc-format: %s: out of memory\n", name);
         status = 1;
     } else {
@@ -338,6 +358,10 @@ int main(int argc, char** argv) {
             continue;
         }
         if (format_file(strcmp(arg, "-") == 0 ? nullptr : arg, line.mode, color) != 0) status = 1;
+        // A file writes on one stream or the other: flushed in turn, the
+        // two keep the files' order where they meet, as on a terminal.
+        fflush(stdout);
+        fflush(stderr);
     }
 
     // The output is this command's result: if it could not all be written

@@ -43,8 +43,8 @@ bool format_edits(const text_document* document, position_encoding encoding, jso
     }
     char* formatted = nullptr;
     size_t length = 0;
-    if (!format_source(parsed, (const uint8_t*)document->text.data(), document->text.size(),
-                       &formatted, &length)) {
+    if (!format_document(parsed, (const uint8_t*)document->text.data(), document->text.size(),
+                         &formatted, &length)) {
         *problem = "out of memory";
         return false;
     }

@@ -1,5 +1,6 @@
 #include "source_format.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -95,8 +96,8 @@ static void write_layout(const minicc_document* doc, const uint8_t* buf, int32_t
     }
 }
 
-bool format_source(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
-                   size_t* length) {
+bool format_document(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
+                     size_t* length) {
     if (!doc || doc->error_count > 0 || !document_fits(doc, size)) return false;
     size_t count = doc->statement_count;
     int32_t* levels = (int32_t*)malloc(count ? count * sizeof(int32_t) : 1);
@@ -120,4 +121,23 @@ bool format_source(const minicc_document* doc, const uint8_t* buf, size_t size, 
     *text = out.text;
     *length = (size_t)out.length;
     return true;
+}
+
+void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
+    memset(result, 0, sizeof *result);
+    result->status = FORMAT_NO_MEMORY;
+    minicc_document* doc = minicc_parse_document(buf, size);
+    if (!doc) return;
+    if (doc->error_count > 0) {
+        const minicc_error* first = &doc->errors[0];
+        result->status = FORMAT_HAS_ERRORS;
+        result->error_count = doc->error_count;
+        result->error_place = first->place;
+        result->error_end = first->found_end;
+        result->error_note = first->note;
+        snprintf(result->error_message, sizeof result->error_message, "%s", first->message);
+    } else if (format_document(doc, buf, size, &result->text, &result->length)) {
+        result->status = FORMAT_DONE;
+    }
+    minicc_document_free(doc);
 }

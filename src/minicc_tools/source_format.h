@@ -2,17 +2,42 @@
 // formatting: one statement a line, 4 blanks a level, `else` on its own line
 // at its `if`'s level except `else if (C)`, one empty line kept where the
 // source has one between two top-level statements, LF line ends.
+//
+// A source with any error has no layout: it is refused with its first error.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "document.h"
+#include "error_message.h"
 
-// The formatted text of buf[0, size), whose document is doc, in a new
-// malloc'd buffer that the caller frees: *length bytes, and a NUL after them.
-// A document with no statement gives the empty text. Returns false, with
-// nothing allocated, for a document with errors (it has no layout), one that
-// is not buf's, or when memory runs out.
-bool format_source(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
-                   size_t* length);
+enum format_status : uint32_t {
+    FORMAT_DONE = 0,        // text holds the layout
+    FORMAT_HAS_ERRORS = 1,  // nothing formatted; the first error is given
+    FORMAT_NO_MEMORY = 2,   // memory ran out, or the source is over INT32_MAX bytes
+};
+
+struct formatted_source {
+    format_status status;
+    // FORMAT_DONE: length bytes and a NUL after them, from malloc, for the
+    // caller to free; an empty text for a source with no statement. Null
+    // otherwise.
+    char* text;
+    size_t length;
+    // FORMAT_HAS_ERRORS: how many errors, and the first one.
+    size_t error_count;
+    minicc_place error_place;
+    int32_t error_end;       // just after the token found there
+    const char* error_note;  // static text, or null
+    char error_message[error_message_capacity];
+};
+
+// Formats buf[0, size). The result's text, if any, is the caller's to free.
+void format_source(const uint8_t* buf, size_t size, formatted_source* result);
+
+// The same for a caller that holds buf's document already (as minicc-format
+// does, to report every error): false, with nothing allocated, for a document
+// with errors, one that is not buf's, or when memory runs out.
+bool format_document(const minicc_document* doc, const uint8_t* buf, size_t size, char** text,
+                     size_t* length);

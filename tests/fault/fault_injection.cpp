@@ -13,6 +13,7 @@
 //              on a full disk
 //   fsync      fsync fails
 //   rename     rename fails
+//   access     access fails as for a file the user may not write
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
@@ -102,5 +103,10 @@ int fsync(int fd) {
 int rename(const char* from, const char* to) {
     if (fault("rename")) return errno = EIO, -1;
     return ((int (*)(const char*, const char*))next("rename"))(from, to);
+}
+
+int access(const char* path, int mode) {
+    if (fault("access")) return errno = EACCES, -1;
+    return ((int (*)(const char*, int))next("access"))(path, mode);
 }
 }

@@ -51,6 +51,10 @@ config.substitutions.append(("%pointer-bits", str(8 * int(config.minicc_pointer_
 if "-fsanitize=address" in config.cxx_flags:
     config.available_features.add("asan")
 
+# Only root may give a file to another user, as the tests of ownership do.
+if os.geteuid() == 0:
+    config.available_features.add("root")
+
 # util-linux's script runs a command on a pseudo-terminal, for the tests of
 # what a terminal gets (--color=auto); a machine without one leaves them out.
 import shutil
