@@ -55,6 +55,12 @@ function memory() {
   return { rss: kib('VmRSS'), peak: kib('VmHWM') };
 }
 
+// The server's CPU time so far (user and system), in ms.
+function cpuTime() {
+  const fields = fs.readFileSync(`/proc/${proc.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+}
+
 const uri = 'file:///bench.c';
 const initialized = next((m) => m.id === 1);
 send({ id: 1, method: 'initialize', params: { capabilities: {} } });
@@ -67,6 +73,7 @@ const memoryAfterOpen = memory();
 
 const times = [];
 const memoryAt = {};
+const cpuBefore = cpuTime();
 for (let i = 0; i < changes; i++) {
   const version = i + 2;
   const typing = i % 2 === 0;
@@ -82,6 +89,7 @@ for (let i = 0; i < changes; i++) {
   if ([10, 100, 1000].includes(i + 1)) memoryAt[i + 1] = memory();
 }
 
+const cpuPerChange = (cpuTime() - cpuBefore) / changes;
 const done = next((m) => m.id === 2);
 send({ id: 2, method: 'shutdown' });
 await done;
@@ -91,7 +99,24 @@ await new Promise((resolve) => proc.on('exit', resolve));
 const sorted = [...times].sort((a, b) => a - b);
 const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const ms = (x) => `${x.toFixed(2)} ms`;
-console.log(`document: ${text.length} bytes, ${copies * 4} lines; ${changes} one-character changes`);
-console.log(`didChange to publishDiagnostics: median ${ms(at(0.5))}, p95 ${ms(at(0.95))}, max ${ms(sorted[sorted.length - 1])}, min ${ms(sorted[0])}`);
-console.log(`memory (VmRSS): after open ${memoryAfterOpen.rss} KiB; ${Object.entries(memoryAt).map(([n, m]) => `after ${n} changes ${m.rss} KiB`).join('; ')}`);
-console.log(`peak (VmHWM) after the last change: ${memoryAt[changes]?.peak ?? memory().peak} KiB`);
+const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
+// A section of docs/benchmarks.md (bench/run --docs appends it there).
+console.log(`## minicc-lsp: a one-character didChange in a 1 MiB document to its publishDiagnostics
+
+\`node bench/lsp.mjs\`: ${text.length} bytes, ${copies * 4} lines; ${changes} changes over the server's pipes,
+alternately typing a letter after a constant in the middle (one error) and deleting it (none).
+
+| didChange to publishDiagnostics | ms |
+|---|---:|
+| median | ${at(0.5).toFixed(2)} |
+| 95th percentile | ${at(0.95).toFixed(2)} |
+| max | ${sorted[sorted.length - 1].toFixed(2)} |
+| min | ${sorted[0].toFixed(2)} |
+| the server's CPU time a change (user + system) | ${cpuPerChange.toFixed(2)} |
+
+| the server's memory | VmRSS KiB |
+|---|---:|
+| after didOpen | ${memoryAfterOpen.rss} |
+${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
+| peak (VmHWM) | ${peak} |
+`);
