@@ -1,5 +1,6 @@
 # What `cmake --install` lays down: the four commands, libminicc.a with its
-# headers under include/minicc/, a CMake package (minicc::minicc) and a
+# headers under include/minicc/ (with document.h, the errors for programs,
+# in libminicc_tools.a), a CMake package (minicc::minicc, minicc::tools) and a
 # pkg-config file, and the manual pages. Every one of them that names the
 # version takes it from project().
 include(CMakePackageConfigHelpers)
@@ -15,6 +16,7 @@ set(MINICC_PUBLIC_HEADERS
     src/minicc_core/string_parse.h
     src/minicc_core/string_unparse.h
     src/minicc_host/read_file.h
+    src/minicc_tools/document.h
     src/minicc_tools/source_place.h
 )
 set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)

@@ -41,15 +41,41 @@ static void check_json_token(const nlohmann::json& t, const uint8_t* buf, int si
                "str at %d", offset);
 }
 
-static void check_json_statement(const nlohmann::json& s, const uint8_t* buf, int size,
-                                 recount* r) {
-    check_json_token(s["expression"], buf, size, r);
+static void check_json_place(const nlohmann::json& p, const uint8_t* buf, int size,
+                             const char* what) {
+    int offset = p["offset"].get<int>();
+    fuzz_check(offset >= 0 && offset <= size, "%s at %d", what, offset);
+    recount r = {buf, 0, 1, 1};
+    recount_to(&r, offset);
+    fuzz_check(p["line"].get<int>() == r.line && p["column"].get<int>() == r.column,
+               "%s at %d: %d:%d, recount %d:%d", what, offset, p["line"].get<int>(),
+               p["column"].get<int>(), r.line, r.column);
+}
+
+// Checks a statement and returns the offset just after its last token.
+static int check_json_statement(const nlohmann::json& s, const uint8_t* buf, int size, recount* r) {
+    check_json_place(s, buf, size, "statement");
+    check_json_place(s["end"], buf, size, "statement end");
+    int offset = s["offset"].get<int>();
+    lexer_state state = {buf, offset, size};
+    token first = lexer_next_token(&state);
+    const nlohmann::json& expression = s["expression"];
+    check_json_token(expression, buf, size, r);
+    int end = expression["offset"].get<int>() + (int)json_bytes(expression["str"]).size();
     if (s["type"] == "STATEMENT_IF_ELSE") {
-        check_json_statement(s["statement_if"], buf, size, r);
-        if (!s["statement_else"].is_null()) check_json_statement(s["statement_else"], buf, size, r);
+        fuzz_check(first.type == TOKEN_IF && first.start == buf + offset, "no if at %d", offset);
+        end = check_json_statement(s["statement_if"], buf, size, r);
+        if (!s["statement_else"].is_null())
+            end = check_json_statement(s["statement_else"], buf, size, r);
     } else {
         fuzz_check(s["type"] == "STATEMENT_RETURN", "statement type");
+        fuzz_check(first.type == TOKEN_RETURN && first.start == buf + offset, "no return at %d",
+                   offset);
     }
+    fuzz_check(s["end"]["offset"].get<int>() == end,
+               "statement at %d ends at %d, its last token at %d", offset,
+               s["end"]["offset"].get<int>(), end);
+    return end;
 }
 
 static nlohmann::json parse_json(const char* text, size_t size) {
@@ -58,19 +84,30 @@ static nlohmann::json parse_json(const char* text, size_t size) {
     return document;
 }
 
-void check_tree_document(const char* text, size_t length, const uint8_t* buf, int size,
-                         bool failed) {
+void check_tree_document(const char* text, size_t length, const uint8_t* buf, int size, bool failed,
+                         bool keep_going) {
     nlohmann::json document = parse_json(text, length);
     recount r = {buf, 0, 1, 1};
-    for (const nlohmann::json& s : document["statements"]) check_json_statement(s, buf, size, &r);
+    int last_end = 0;
+    for (const nlohmann::json& s : document["statements"])
+        last_end = check_json_statement(s, buf, size, &r);
     fuzz_check(failed == !document["error"].is_null(), "error %s", failed ? "missing" : "present");
-    if (failed) {
-        const nlohmann::json& error = document["error"];
-        recount e = {buf, 0, 1, 1};
-        recount_to(&e, error["offset"].get<int>());
-        fuzz_check(error["line"].get<int>() == e.line && error["column"].get<int>() == e.column,
-                   "error place");
+    const nlohmann::json& errors = document["errors"];
+    fuzz_check(errors.is_array() && document["stopped"] == false, "errors and stopped");
+    fuzz_check(failed == !errors.empty() && (keep_going || errors.size() <= 1),
+               "%zu errors in the list", errors.size());
+    if (!failed) return;
+    fuzz_check(errors[0] == document["error"], "error is not the first of errors");
+    int before = -1;
+    for (const nlohmann::json& error : errors) {
+        check_json_place(error, buf, size, "error");
+        int offset = error["offset"].get<int>();
+        fuzz_check(offset > before, "error at %d after %d", offset, before);
+        before = offset;
+        fuzz_check(error["note"].is_null() || error["note"].is_string(), "note");
     }
+    fuzz_check(keep_going || before >= last_end, "the error at %d before the trees' end %d", before,
+               last_end);
 }
 
 void check_tokens_document(const char* text, size_t length, const uint8_t* buf, int size,

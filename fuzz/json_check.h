@@ -7,11 +7,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The document of the trees: it parses, every token in it agrees with the
-// source and with a recount of its place, in the order of the offsets, and
-// it holds an error, at its recounted place, exactly when the parse failed.
-void check_tree_document(const char* text, size_t length, const uint8_t* buf, int size,
-                         bool failed);
+// The document of the trees: it parses, every token and statement in it
+// agrees with the source and with a recount of its place, in the order of the
+// offsets, and it holds errors, at their recounted places, in increasing
+// offsets, exactly when the parse failed (one at most unless keep_going).
+void check_tree_document(const char* text, size_t length, const uint8_t* buf, int size, bool failed,
+                         bool keep_going);
 
 // The document of the tokens: every token as above, the last one TOKEN_EOF,
 // and status 1 exactly when one of them is TOKEN_INVALID.

@@ -93,3 +93,7 @@ statement* parse_statement(token_reader* reader) { return parse_statement(reader
 statement_if_else* parse_statement_if_else(token_reader* reader) {
     return parse_statement_if_else(reader, 1);
 }
+
+// The grammar read above is written out once, at the top of
+// src/minicc_tools/statement_reader.h; the places of the checks in this file
+// are part of the diagnostics, so comments go here, below them.

@@ -1,5 +1,6 @@
 // The token reader, one token of look-ahead over the lexer, and the
-// recursive-descent statement parser over it.
+// recursive-descent statement parser over it. The statement grammar it reads
+// is written out once, at the top of src/minicc_tools/statement_reader.h.
 #pragma once
 
 #include "ast.h"

@@ -152,7 +152,10 @@ int main(int argc, char** argv) {
                              line.json  ? PARSE_OUTPUT_JSON
                              : line.dot ? PARSE_OUTPUT_DOT
                                         : PARSE_OUTPUT_TREE,
-                             true, use_color(line.color), line.keep_going, line.max_errors};
+                             true,
+                             use_color(line.color),
+                             line.keep_going,
+                             line.max_errors};
     status = line.tokens ? tokens_run(buf, size, options, stdout)
                          : parse_run(buf, size, options, stdout);
 

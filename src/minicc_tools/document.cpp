@@ -81,8 +81,8 @@ static int32_t add_statement(tree_walk* walk, const statement* statement, int st
     store->statements[index] = record;
     if (statement->type == STATEMENT_IF_ELSE) {
         const statement_if_else* if_else = statement->statement_if_else;
-        int32_t then_index = add_statement(
-            walk, if_else->statement_if, then_start(buf, store->size, if_else), index);
+        int32_t then_index = add_statement(walk, if_else->statement_if,
+                                           then_start(buf, store->size, if_else), index);
         if (then_index < 0) return -1;
         store->statements[index].statement_if = then_index;
         if (if_else->statement_else) {

@@ -21,12 +21,12 @@ void describe_token(token token, const uint8_t* buf, int size, char* out, int ca
     // An invalid byte that starts a UTF-8 character is named as the whole
     // character: as itself from U+00A0 up, escaped below (C1 controls).
     uint32_t code_point = 0;
-    int length = token.type == TOKEN_INVALID ? utf8_sequence(token.start, buf + size, &code_point)
-                                             : 0;
+    int length =
+        token.type == TOKEN_INVALID ? utf8_sequence(token.start, buf + size, &code_point) : 0;
     char text[160];
     if (length && code_point >= 0xa0) {
-        snprintf(out, (size_t)capacity, "%s'%.*s' (U+%04X)", kind, length,
-                 (const char*)token.start, (unsigned)code_point);
+        snprintf(out, (size_t)capacity, "%s'%.*s' (U+%04X)", kind, length, (const char*)token.start,
+                 (unsigned)code_point);
     } else if (length) {
         escape_into(token.start, token.start + length, text, sizeof text);
         snprintf(out, (size_t)capacity, "%s'%s' (U+%04X)", kind, text, (unsigned)code_point);
@@ -54,8 +54,8 @@ void error_message(const statement_read* read, const uint8_t* buf, int size, cha
     const char* context = context_text(read->context);
     switch (read->result) {
     case READ_EXPECTED_STATEMENT:
-        snprintf(out, error_message_capacity,
-                 "expected a statement ('if' or 'return')%s, found %s", context, found);
+        snprintf(out, error_message_capacity, "expected a statement ('if' or 'return')%s, found %s",
+                 context, found);
         return;
     case READ_EXPECTED_TOKEN:
         if (read->expected == TOKEN_CONSTANT) {
@@ -154,8 +154,7 @@ const char* error_note(const statement_read* read) {
     }
 }
 
-void report_of_read(const statement_read* read, const uint8_t* buf, int size,
-                    reported_error* out) {
+void report_of_read(const statement_read* read, const uint8_t* buf, int size, reported_error* out) {
     out->result = read->result;
     out->offset = (int)(read->found.start - buf);
     out->found_end = (int)(read->found.end - buf);

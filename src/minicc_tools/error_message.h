@@ -31,5 +31,4 @@ struct reported_error {
     char message[error_message_capacity];
 };
 
-void report_of_read(const statement_read* read, const uint8_t* buf, int size,
-                    reported_error* out);
+void report_of_read(const statement_read* read, const uint8_t* buf, int size, reported_error* out);

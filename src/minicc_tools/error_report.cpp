@@ -29,9 +29,8 @@ void write_error_report(FILE* out, const char* file_name, const uint8_t* buf, in
                     color);
 }
 
-void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size,
-                         int offset, source_place place, const char* message, const char* note,
-                         bool color) {
+void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size, int offset,
+                         source_place place, const char* message, const char* note, bool color) {
     write_report_at(out, file_name, buf, size, offset, place, message, color);
     if (!note) return;
     fprintf(out, "%s%s:%d:%d: %s%snote: %s%s\n", color ? bold : "", file_name, place.line,

@@ -16,9 +16,8 @@ void write_error_report(FILE* out, const char* file_name, const uint8_t* buf, in
 
 // The report, then, when note is not null, "FILE:LINE:COLUMN: note: NOTE" at
 // the same place; place is offset's, counted by the caller.
-void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size,
-                         int offset, source_place place, const char* message, const char* note,
-                         bool color);
+void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size, int offset,
+                         source_place place, const char* message, const char* note, bool color);
 
 // "FILE: error: too many errors, stopping after LIMIT", as a run ends at its
 // error limit.

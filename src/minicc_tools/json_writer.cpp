@@ -87,8 +87,8 @@ void json_write_statement(stream_writer* out, statement* statement, int start,
         statement_if_else* if_else = statement->statement_if_else;
         json_write_token(out, if_else->expression->constant, &places->starts);
         write_text(out, ", \"statement_if\": ");
-        json_write_statement(out, if_else->statement_if, then_start(places->buf, places->size, if_else),
-                             places);
+        json_write_statement(out, if_else->statement_if,
+                             then_start(places->buf, places->size, if_else), places);
         write_text(out, ", \"statement_else\": ");
         if (if_else->statement_else) {
             json_write_statement(out, if_else->statement_else,

@@ -36,8 +36,7 @@ json_places json_places_start(const uint8_t* buf, int size);
 // {"offset": N, "line": L, "column": C}, "expression": T}, or for an if the
 // same with "statement_if": S, "statement_else": S or null after T. start is
 // the offset of the statement's first token.
-void json_write_statement(stream_writer* out, statement* statement, int start,
-                          json_places* places);
+void json_write_statement(stream_writer* out, statement* statement, int start, json_places* places);
 
 // An error: {"offset", "line", "column", "expected", "found", "message",
 // "note"}. expected is "statement", a token type's name, or null for a limit;

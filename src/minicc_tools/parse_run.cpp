@@ -37,8 +37,8 @@ static stream_writer* output_to(FILE* out) {
 static void report(const parse_options* options, const uint8_t* buf, int size,
                    const reported_error* error, source_place place) {
     if (!options->report) return;
-    write_located_error(stderr, options->file_name, buf, size, error->offset, place,
-                        error->message, error->note, options->color);
+    write_located_error(stderr, options->file_name, buf, size, error->offset, place, error->message,
+                        error->note, options->color);
 }
 
 // The library reads each statement; the first error ends the run in its check.

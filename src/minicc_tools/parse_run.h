@@ -12,9 +12,9 @@
 struct parse_options {
     const char* file_name;  // as reports and documents name the source
     parse_output output;
-    bool report;      // write the located report of each error on standard error
-    bool color;       // colour those reports
-    bool keep_going;  // go on after an error, to the end or the error limit
+    bool report;          // write the located report of each error on standard error
+    bool color;           // colour those reports
+    bool keep_going;      // go on after an error, to the end or the error limit
     uint32_t max_errors;  // with keep_going: the error limit; 0 for none
 };
 

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Checks a JSON document of minicc-parse --json or --tokens --json.
 
-Usage: json_check.py SCHEMA SOURCE DOCUMENT [--file NAME] [--report STDERR]
+Usage: json_check.py SCHEMA SOURCE DOCUMENT [--file NAME] [--report STDERR] [--keep-going]
 
 The document must be UTF-8, parse with Python's json module (no duplicate
 keys, no NaN or Infinity) and validate against the published JSON Schema
 (draft 2020-12). Then the facts a schema cannot state, against the source's
 bytes: every place (offset, line, column) agrees with a recount from the
 start; every token's str is its bytes in the source, one code point each;
-the tokens come in increasing offsets, and the error after them; a token
-listing ends with the one TOKEN_EOF at the end of the source and leaves out
-only blanks between its tokens. --file NAME: the document names the source
-NAME. --report STDERR: the error's place and message are those of the report
-on standard error. On success, one line says what was checked; otherwise the
+the tokens come in increasing offsets, and the error after them (with
+--keep-going, the errors come in increasing offsets, none inside a
+statement, where the reading may go on at the erring token); each statement starts at its keyword and ends just after its last
+token; error is the first of errors; a token listing ends with the one
+TOKEN_EOF at the end of the source and leaves out only blanks between its
+tokens. --file NAME: the document names the source NAME. --report STDERR:
+each error's place, message and note are those of a report on standard
+error. On success, one line says what was checked; otherwise the
 first fault, and status 1.
 """
 import bisect
@@ -75,17 +78,34 @@ def check_token(source, token, what):
 
 
 class Walk:
-    """The tokens of the trees in the order they are written."""
+    """The tokens of the trees in the order they are written, and each
+    statement's place against the source."""
 
-    def __init__(self):
+    def __init__(self, source):
+        self.source = source
         self.tokens = []
 
     def statement(self, statement):
-        self.tokens.append(statement["expression"])
+        check_place(self.source, statement, "a statement")
+        check_place(self.source, statement["end"], "a statement's end")
+        keyword = b"return" if statement["type"] == "STATEMENT_RETURN" else b"if"
+        offset = statement["offset"]
+        if self.source.data[offset:offset + len(keyword)] != keyword:
+            raise Fault(f"the statement at offset {offset} does not start with {keyword!r}")
+        expression = statement["expression"]
+        if expression["offset"] <= offset:
+            raise Fault(f"the statement at offset {offset} starts after its constant")
+        self.tokens.append(expression)
+        last_end = expression["offset"] + len(expression["str"])
         if statement["type"] == "STATEMENT_IF_ELSE":
             self.statement(statement["statement_if"])
+            last_end = statement["statement_if"]["end"]["offset"]
             if statement["statement_else"] is not None:
                 self.statement(statement["statement_else"])
+                last_end = statement["statement_else"]["end"]["offset"]
+        if statement["end"]["offset"] != last_end:
+            raise Fault(f"the statement at offset {offset} ends at {statement['end']['offset']}, "
+                        f"its last token at {last_end}")
 
 
 def check_increasing(tokens):
@@ -98,29 +118,55 @@ def check_parse(source, document, args):
     # The name's bytes, each as the code point of its value, as token text.
     if "file" in args and document["file"].encode("latin-1") != os.fsencode(args["file"]):
         raise Fault(f"file is {document['file']!r}, expected {args['file']!r}")
-    walk = Walk()
+    walk = Walk(source)
     for statement in document["statements"]:
         walk.statement(statement)
     for i, token in enumerate(walk.tokens):
         check_token(source, token, f"token {i} of the trees")
     check_increasing(walk.tokens)
-    error = document["error"]
+    check_increasing(document["statements"])
+    error, errors = document["error"], document["errors"]
+    if error != (errors[0] if errors else None):
+        raise Fault("error is not the first of errors")
+    if not args.get("keep_going") and len(errors) > 1:
+        raise Fault(f"{len(errors)} errors without --keep-going")
     summary = f"{len(document['statements'])} statements, {len(walk.tokens)} tokens"
     if error is None:
         if "report" in args and " error: " in args["report"]:
             raise Fault("the document has no error, standard error has a report")
         return summary + ", no error"
+    check_increasing(errors)
+    spans = [(s["offset"], s["end"]["offset"]) for s in document["statements"]]
+    for e in errors:
+        check_error(source, document, e, args, walk, spans)
+    return summary + ", " + ", ".join(f"error at {e['line']}:{e['column']}" for e in errors)
+
+
+def check_error(source, document, error, args, walk, spans):
     check_place(source, error, "the error")
-    if walk.tokens and error["offset"] <= walk.tokens[-1]["offset"]:
+    if args.get("keep_going"):
+        for start, end in spans:
+            if start < error["offset"] < end:
+                raise Fault(f"the error at {error['offset']} is inside the statement "
+                            f"{start}-{end}")
+    elif walk.tokens and error["offset"] <= walk.tokens[-1]["offset"]:
         raise Fault(f"the error at {error['offset']} is not after the last token of the trees")
     if (error["found"] == "TOKEN_EOF") != (error["offset"] == len(source.data)):
         raise Fault(f"the error found {error['found']} at offset {error['offset']} "
                     f"of {len(source.data)} bytes")
     if "report" in args:
-        line = f"{document['file']}:{error['line']}:{error['column']}: error: {error['message']}"
-        if line not in args["report"].split("\n"):
+        report = args["report"].split("\n")
+        place = f"{document['file']}:{error['line']}:{error['column']}"
+        line = f"{place}: error: {error['message']}"
+        if line not in report:
             raise Fault(f"standard error has no line {line!r}")
-    return summary + f", error at {error['line']}:{error['column']}"
+        note = report.index(line) + 3
+        has_note = note < len(report) and report[note].startswith(f"{place}: note: ")
+        if error["note"] is None and has_note:
+            raise Fault(f"standard error has a note after {line!r}, the document none")
+        if error["note"] is not None and (not has_note or
+                                          report[note] != f"{place}: note: {error['note']}"):
+            raise Fault(f"standard error has no line {place}: note: {error['note']!r}")
 
 
 def check_tokens(source, document):
@@ -151,6 +197,10 @@ def check(argv):
     while rest:
         if rest[0] == "--file":
             args["file"] = rest[1]
+        elif rest[0] == "--keep-going":
+            args["keep_going"] = True
+            rest = rest[1:]
+            continue
         elif rest[0] == "--report":
             with open(rest[1], "rb") as f:
                 args["report"] = f.read().decode("latin-1")

@@ -70,6 +70,9 @@ if shutil.which("script") and subprocess.call(
 config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
                              os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
 
+# The top-level statements and the errors of a JSON document, one a line.
+config.substitutions.append(("%document-summary", " ".join(shlex.quote(a) for a in [
+    "python3", os.path.join(config.test_source_root, "document_summary.py")])))
 # Checks a JSON document of minicc-parse against the published schema and
 # the source's bytes: %json-check SOURCE DOCUMENT [--file NAME] [--report ERR].
 # Debian's python3 is the one that has python3-jsonschema.
@@ -96,8 +99,11 @@ config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
 config.substitutions.append(("%{version}", config.minicc_version))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
-    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags,
+    "-DCMAKE_CXX_FLAGS=" + config.cxx_flags, "-DCMAKE_C_COMPILER=" + config.cc,
+    "-DCMAKE_C_FLAGS=" + config.c_flags,
     "-DCMAKE_EXE_LINKER_FLAGS=" + config.exe_linker_flags])))
+config.substitutions.append(("%{cc}", " ".join(
+    [shlex.quote(config.cc)] + shlex.split(config.c_flags))))
 config.substitutions.append(("%{cxx}", " ".join(
     [shlex.quote(config.cxx)] + shlex.split(config.cxx_flags))))
 config.substitutions.append(("%{ldflags}", " ".join(
