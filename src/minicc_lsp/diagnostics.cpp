@@ -23,9 +23,8 @@ json diagnostics_params(const text_document* document, position_encoding encodin
             const minicc_error* e = &parsed->errors[i];
             size_t start = (size_t)e->place.offset, end = (size_t)e->found_end;
             if (i == diagnostics_limit) {
-                list.push_back(diagnostic(
-                    &cursor, start, end,
-                    "too many errors, stopping after " + std::to_string(diagnostics_limit)));
+                // The editor shows the count; the message says why the list ends.
+                list.push_back(diagnostic(&cursor, start, end, "too many errors"));
                 break;
             }
             std::string message = e->message;

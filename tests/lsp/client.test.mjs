@@ -193,7 +193,7 @@ describe('diagnostics', () => {
     const d = await open(s, 'return x\n'.repeat(1005));
     assert.equal(d.diagnostics.length, 1001);
     assert.deepEqual(d.diagnostics[999].range, range(999, 7, 999, 8));
-    assert.equal(d.diagnostics[1000].message, 'too many errors, stopping after 1000');
+    assert.equal(d.diagnostics[1000].message, 'too many errors');
     assert.deepEqual(d.diagnostics[1000].range, range(1000, 7, 1000, 8));
     await stop(s);
   });
