@@ -4,7 +4,8 @@
 //   node bench/lsp.mjs [SERVER] [CHANGES]
 // SERVER defaults to build/release/minicc-lsp, CHANGES to 1000. The changes
 // alternate between typing a letter after a constant in the middle of the
-// document (which makes one error) and deleting it again (none).
+// document (which makes one error) and deleting it again (none). Then each
+// request is timed once on the same document.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -90,6 +91,34 @@ for (let i = 0; i < changes; i++) {
 }
 
 const cpuPerChange = (cpuTime() - cpuBefore) / changes;
+
+// Each request once on the same document (as it is after the changes),
+// with the size of its answer: the whole document's requests answer with
+// megabytes of JSON.
+const middle = { line: line + 1, character: 1 };
+const doc = { textDocument: { uri } };
+const requests = [
+  ['textDocument/semanticTokens/full', doc],
+  ['textDocument/documentSymbol', doc],
+  ['textDocument/foldingRange', doc],
+  ['textDocument/hover', { ...doc, position: middle }],
+  ['textDocument/documentHighlight', { ...doc, position: middle }],
+  ['textDocument/selectionRange', { ...doc, positions: [middle] }],
+  ['textDocument/formatting', { ...doc, options: { tabSize: 4, insertSpaces: true } }],
+];
+const requestRows = [];
+for (const [i, [method, params]] of requests.entries()) {
+  const id = 100 + i;
+  const answered = next((m) => m.id === id);
+  const start = process.hrtime.bigint();
+  const cpuStart = cpuTime();
+  send({ id, method, params });
+  const answer = await answered;
+  const took = Number(process.hrtime.bigint() - start) / 1e6;
+  if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
+  requestRows.push(`| ${method} | ${took.toFixed(1)} | ${(cpuTime() - cpuStart).toFixed(0)} | ${JSON.stringify(answer.result).length} |`);
+}
+
 const done = next((m) => m.id === 2);
 send({ id: 2, method: 'shutdown' });
 await done;
@@ -119,4 +148,11 @@ alternately typing a letter after a constant in the middle (one error) and delet
 | after didOpen | ${memoryAfterOpen.rss} |
 ${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
 | peak (VmHWM) | ${peak} |
+
+Each request once on that document, from sending it to its answer parsed by
+the client, and the server's CPU time (clock ticks of 10 ms):
+
+| request | ms | server CPU ms | answer bytes |
+|---|---:|---:|---:|
+${requestRows.join('\n')}
 `);

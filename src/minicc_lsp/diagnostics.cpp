@@ -32,7 +32,9 @@ json diagnostics_params(const text_document* document, position_encoding encodin
             list.push_back(diagnostic(&cursor, start, end, std::move(message)));
         }
     }
-    return json{{"uri", document->uri}, {"version", document->version}, {"diagnostics", list}};
+    json params = {{"uri", document->uri}, {"version", document->version}};
+    params["diagnostics"] = std::move(list);
+    return params;
 }
 
 json diagnostics_cleared(const std::string& uri) {

@@ -31,11 +31,17 @@ static json symbol(const text_document* document, position_cursor* cursor, int32
         if (s->statement_else >= 0) children.push_back(symbol(document, cursor, s->statement_else));
     }
     json to = position_json(position_at(cursor, (size_t)s->end.offset, SIDE_END));
-    json item = {{"name", name},
-                 {"detail", is_if ? "STATEMENT_IF_ELSE" : "STATEMENT_RETURN"},
-                 {"kind", is_if ? symbol_kind_namespace : symbol_kind_constant},
-                 {"range", {{"start", from}, {"end", to}}},
-                 {"selectionRange", keyword}};
+    // Members are moved in, not listed in an initializer, which would copy
+    // them: a large file has tens of thousands of symbols.
+    json range = json::object();
+    range["start"] = std::move(from);
+    range["end"] = std::move(to);
+    json item = json::object();
+    item["name"] = std::move(name);
+    item["detail"] = is_if ? "STATEMENT_IF_ELSE" : "STATEMENT_RETURN";
+    item["kind"] = is_if ? symbol_kind_namespace : symbol_kind_constant;
+    item["range"] = std::move(range);
+    item["selectionRange"] = std::move(keyword);
     if (is_if) item["children"] = std::move(children);
     return item;
 }

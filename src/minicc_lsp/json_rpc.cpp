@@ -54,8 +54,11 @@ static std::string framed(const json& message) {
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-std::string rpc_result(const json& id, const json& result) {
-    return framed(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+// An initializer list would copy its members: the big one is moved in.
+std::string rpc_result(const json& id, json result) {
+    json message = {{"jsonrpc", "2.0"}, {"id", id}};
+    message["result"] = std::move(result);
+    return framed(message);
 }
 
 std::string rpc_error(const json& id, int32_t code, const std::string& message) {
@@ -63,8 +66,10 @@ std::string rpc_error(const json& id, int32_t code, const std::string& message) 
         json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
-std::string rpc_notification(const char* method, const json& params) {
-    return framed(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+std::string rpc_notification(const char* method, json params) {
+    json message = {{"jsonrpc", "2.0"}, {"method", method}};
+    message["params"] = std::move(params);
+    return framed(message);
 }
 
 const json* json_member(const json* value, const char* key) {

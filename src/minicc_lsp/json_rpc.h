@@ -40,10 +40,12 @@ struct rpc_message {
 
 rpc_message rpc_read(const char* body, size_t length);
 
-// The answers, each as one framed message ready to write.
-std::string rpc_result(const json& id, const json& result);
+// The answers, each as one framed message ready to write. The result and
+// the params are moved into the message, never copied: a document's
+// symbols or tokens are megabytes of JSON.
+std::string rpc_result(const json& id, json result);
 std::string rpc_error(const json& id, int32_t code, const std::string& message);
-std::string rpc_notification(const char* method, const json& params);
+std::string rpc_notification(const char* method, json params);
 
 // The member key of an object, or null when value is not an object or has no
 // such member.

@@ -291,5 +291,6 @@ void lsp_server_handle(lsp_server* server, const char* body, size_t length) {
     case RPC_REQUEST: break;
     }
     answer a = request(server, &m);
-    server->output += a.failed ? rpc_error(m.id, a.code, a.message) : rpc_result(m.id, a.result);
+    server->output +=
+        a.failed ? rpc_error(m.id, a.code, a.message) : rpc_result(m.id, std::move(a.result));
 }

@@ -1,12 +1,18 @@
 #include "range_json.h"
 
 json position_json(text_position position) {
-    return json{{"line", position.line}, {"character", position.character}};
+    json p = json::object();
+    p["line"] = position.line;
+    p["character"] = position.character;
+    return p;
 }
 
+// Moved in: an initializer list would copy each position.
 json range_json(position_cursor* cursor, size_t start, size_t end) {
-    json from = position_json(position_at(cursor, start, SIDE_START));
-    return json{{"start", from}, {"end", position_json(position_at(cursor, end, SIDE_END))}};
+    json range = json::object();
+    range["start"] = position_json(position_at(cursor, start, SIDE_START));
+    range["end"] = position_json(position_at(cursor, end, SIDE_END));
+    return range;
 }
 
 json range_json(const text_view* text, size_t start, size_t end) {
