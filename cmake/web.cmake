@@ -6,7 +6,9 @@ set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/anal
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 
 add_executable(minicc_web src/minicc_host/main_web.cpp)
-target_link_libraries(minicc_web PRIVATE minicc_tools)
+# Of the host target it takes only the check's report (assert_report.cpp): it
+# binds the fatal check and reads no files itself.
+target_link_libraries(minicc_web PRIVATE minicc_tools minicc_host)
 set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js LINK_DEPENDS ${MINICC_WEB_API})
 target_link_options(minicc_web PRIVATE
     -sMODULARIZE=1
@@ -15,7 +17,7 @@ target_link_options(minicc_web PRIVATE
     -sENVIRONMENT=web,worker,node
     # A 1 MB source makes documents of tens of megabytes.
     -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release
     "--post-js=${MINICC_WEB_API}")
 
 # The page and its assets, copied on every build; the examples become a

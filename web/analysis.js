@@ -73,7 +73,8 @@ function createAnalysis() {
     const n = tokens.length;
     const m = {
       size: bytes.length,
-      error: doc.error,
+      errors: doc.errors,
+      errorOffset: Int32Array.from(doc.errors, (e) => e.offset),
       lines: lineStarts(text),
       maps: bytes.length === text.length ? null : offsetMaps(text, bytes.length),
       typeNames: [],
@@ -117,9 +118,8 @@ function createAnalysis() {
   }
 
   // The tree as rows in document order: one per statement, one per
-  // expression, one per absent else. A statement's bytes run from its
-  // keyword (the token before the expression for return, two before it for
-  // if) to the end of its last constant.
+  // expression, one per absent else. A statement's bytes run from its first
+  // token to just after its last, as the document gives them.
   function buildRows(m, statements) {
     const depth = [];
     const kind = [];
@@ -142,18 +142,15 @@ function createAnalysis() {
     const tokenAt = (b) => lastAtMost(m.tokenOffset, b);
     function node(s, d, r) {
       const isIf = s.type === 'STATEMENT_IF_ELSE';
+      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, s.offset, s.end.offset, tokenAt(s.offset));
       const k = tokenAt(s.expression.offset);
-      const keyword = k - (isIf ? 2 : 1);
-      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, m.tokenOffset[keyword], 0, keyword);
       row(d + 1, ROW_EXPRESSION, 3, 0, m.tokenOffset[k], m.tokenEnd[k], k);
-      let stop = m.tokenEnd[k];
       if (isIf) {
         for (const [name, code] of [['statement_if', 1], ['statement_else', 2]]) {
-          if (s[name]) stop = end[node(s[name], d + 1, code)];
+          if (s[name]) node(s[name], d + 1, code);
           else row(d + 1, ROW_NONE, code, 0, -1, -1, -1);
         }
       }
-      end[at] = stop;
       return at;
     }
     for (const s of statements) top.push(node(s, 0, 0));

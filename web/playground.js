@@ -8,6 +8,7 @@
   const MARGIN = 40;  // lines or rows made beyond those in view
   const SHARE_LIMIT = 200000;  // the longest source kept in the address
   const TOKEN_TEXT_SHOWN = 200;  // bytes of a token's text in the panes
+  const ERRORS_LISTED = 500;  // errors listed below the editor; all are marked
 
   const $ = (id) => document.getElementById(id);
   const source = $('source');
@@ -16,8 +17,9 @@
   const highlight = $('highlight');
   const gutter = $('gutter');
   const status = $('status');
-  const errorLine = $('error');
+  const errorList = $('errors');
   const caretLine = $('caret');
+  const loadingNote = $('loading');
   const encoder = new TextEncoder();
 
   let minicc = null;
@@ -61,6 +63,9 @@
   function finishModel(m, text, bytes) {
     m.text = text;
     m.bytes = bytes;
+    // The error reported at each byte offset (one at most: the reading
+    // always moves past the token of an error).
+    m.errorAt = new Map(m.errors.map((e, k) => [e.offset, k]));
     if (m.maps) {
       const { floor, ceil, toByte } = m.maps;
       m.startIndex = (b) => floor[b];
@@ -81,6 +86,17 @@
     let s = '';
     for (let b = m.tokenOffset[i]; b < end; b++) s += String.fromCharCode(m.bytes[b]);
     return escapeHtml(quoteToken(s)) + (end < m.tokenEnd[i] ? '\u2026' : '');
+  }
+
+  // The length in characters of tokenShown(m, i) as the panes show it.
+  function tokenShownLength(m, i) {
+    const end = Math.min(m.tokenEnd[i], m.tokenOffset[i] + TOKEN_TEXT_SHOWN);
+    let n = 2 + (end < m.tokenEnd[i] ? 1 : 0);
+    for (let b = m.tokenOffset[i]; b < end; b++) {
+      const c = m.bytes[b];
+      n += c === 0x5c || c === 0x27 ? 2 : c < 0x20 || c > 0x7e ? 4 : 1;
+    }
+    return n;
   }
 
   // The index of the token at byte offset b, or -1.
@@ -271,7 +287,13 @@
   // their first line on the scroller's sizer.
   function renderSource() {
     const m = model;
-    if (!m) return;
+    if (!m) {
+      // Before the first analysis (the module still loading), the text as
+      // it stands, uncoloured, so that the page is never blank.
+      highlight.innerHTML = escapeHtml(source.value) + '\n';
+      highlight.style.top = parts.linesBefore * LINE + 'px';
+      return;
+    }
     const top = scroller.scrollTop;
     const lines = m.lines.length;
     const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
@@ -281,25 +303,34 @@
     const range = hover || selection;
     const hs = range ? m.startIndex(range.start) : -1;
     const he = range ? m.endIndex(range.end) : -1;
-    const error = m.error;
-    // The message goes at the end of the error's line, past its text.
-    let lensAt = -1;
-    let lens = '';
-    if (error) {
-      const errorIndex = m.startIndex(error.offset);
-      const nl = m.text.indexOf('\n', errorIndex);
-      lensAt = nl < 0 ? m.text.length : nl;
-      lens = (error.offset >= m.size ? '<span class="error-eof"></span>' : '') +
-        '<span class="error-lens">' + escapeHtml(error.message) + '</span>';
+    // The messages of the errors on a line go at its end, past its text;
+    // an error at the end of the input is marked there, since no token
+    // stands at its place.
+    const lenses = [];
+    const firstError = Math.max(0, lastAtMost(m.errorOffset, m.indexOf(from)));
+    for (let k = firstError; k < m.errors.length; k++) {
+      const e = m.errors[k];
+      const at = m.startIndex(Math.min(e.offset, m.size));
+      if (at > to) break;
+      const nl = m.text.indexOf('\n', at);
+      const end = nl < 0 ? m.text.length : nl;
+      if (end < from) continue;
+      const mark = e.offset >= m.size ? '<span class="error-eof" data-error-offset="' + e.offset + '"></span>' : '';
+      const lens = '<span class="error-lens">' + escapeHtml(e.message) + '</span>';
+      if (lenses.length && lenses[lenses.length - 1].at === end) lenses[lenses.length - 1].html += mark + lens;
+      else lenses.push({ at: end, html: mark + lens });
     }
+    let lens = 0;
+    let lensAt = lenses.length ? lenses[0].at : -1;
 
     let html = '';
     function gap(a, b) {
       while (a < b || (a === b && a === lensAt)) {
         if (a === lensAt) {
-          html += lens;
-          lensAt = -1;
+          html += lenses[lens++].html;
+          lensAt = lens < lenses.length ? lenses[lens].at : -1;
           if (a === b) break;
+          continue;
         }
         let end = b;
         if (lensAt > a && lensAt < end) end = lensAt;
@@ -317,12 +348,16 @@
       const offset = m.tokenOffset[i];
       const ts = Math.max(m.tokenStart[i], pos);
       if (type === 'TOKEN_EOF' || ts >= to) break;
-      if (m.tokenStop[i] <= from) continue;
+      // The later bytes of a character of several bytes are tokens of their
+      // own, but the character is one element: the first byte's.
+      if (m.tokenStop[i] <= from || ts >= m.tokenStop[i]) continue;
       gap(pos, ts);
       let cls = '';
       if (range && offset >= range.start && m.tokenEnd[i] <= range.end) cls += ' hl';
-      if (error && offset === error.offset) cls += ' error-token';
+      const error = m.errorAt.get(offset);
+      if (error !== undefined) cls += ' error-token';
       html += '<span data-token="' + type + '" data-offset="' + offset + '"' +
+        (error !== undefined ? ' data-error-offset="' + offset + '"' : '') +
         (cls ? ' class="' + cls.slice(1) + '"' : '') + '>' + escapeHtml(m.text.slice(ts, m.tokenStop[i])) + '</span>';
       pos = Math.max(pos, m.tokenStop[i]);
     }
@@ -343,7 +378,9 @@
     const rows = document.createElement('div');
     rows.className = 'rows';
     element.append(rows);
-    const list = { element, rows, active: -1, count: 0, describe };
+    // width: the widest row's, in px, so that the list scrolls sideways
+    // rather than cut a row.
+    const list = { element, rows, active: -1, count: 0, describe, width: 0 };
 
     list.render = function () {
       const top = element.scrollTop;
@@ -362,6 +399,7 @@
       }
       rows.innerHTML = html;
       rows.style.height = list.count * LINE + 'px';
+      rows.style.width = list.width ? list.width + 'px' : '';
       if (list.active >= 0 && list.active < list.count) element.setAttribute('aria-activedescendant', element.id + '-' + list.active);
       else element.removeAttribute('aria-activedescendant');
     };
@@ -410,6 +448,59 @@
     }
     return { depth: m.rowDepth[i], hl: within(range, start, end) || i === treeHover, html, attrs };
   });
+
+  // The widths of the lists' rows: every row is one line of monospaced
+  // characters after its indent, so the widest comes from the model without
+  // laying a row out. The sizes are measured once, in CSS pixels, which stay
+  // the same at every zoom.
+  let listChar = 0;
+  let listRem = 0;
+  function listMeasures() {
+    if (!listChar) {
+      const probe = document.createElement('span');
+      probe.className = 'row';
+      probe.style.position = 'static';
+      probe.textContent = 'x'.repeat(100);
+      $('tokens').append(probe);
+      listChar = probe.getBoundingClientRect().width / 100 || 8;
+      probe.remove();
+      listRem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    }
+    return { ch: listChar, rem: listRem };
+  }
+
+  // A row's width: its indent (0.6rem, and 1.5rem a level), its characters
+  // and the padding after them; a few characters to spare for bold text.
+  const rowWidth = (size, depth, columns) => (1.2 + 1.5 * depth) * size.rem + (columns + 2) * size.ch;
+  // The length of place(m, i), without making the string: this runs for
+  // every token of every update.
+  const digits = (n) => (n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : String(n).length);
+  const placeLength = (m, i) => digits(m.tokenLine[i]) + 1 + digits(m.tokenColumn[i]);
+
+  function tokenRowsWidth(m) {
+    const size = listMeasures();
+    let widest = 0;
+    for (let i = 0; i < m.tokenCount; i++) {
+      const columns = Math.max(8, placeLength(m, i)) + Math.max(17, typeOf(m, i).length) + tokenShownLength(m, i);
+      widest = Math.max(widest, columns);
+    }
+    return Math.ceil(rowWidth(size, 0, widest));
+  }
+
+  function treeRowsWidth(m) {
+    const size = listMeasures();
+    let widest = 0;
+    for (let i = 0; i < m.rowCount; i++) {
+      const role = ROLES[m.rowRole[i]];
+      const t = m.rowToken[i];
+      let columns = role ? role.length + 2 : 0;
+      if (m.rowKind[i] === ROW_STATEMENT) columns += STATEMENT_TYPES[m.rowType[i]].length + 1 + placeLength(m, t);
+      else if (m.rowKind[i] === ROW_EXPRESSION) columns += typeOf(m, t).length + 1 + tokenShownLength(m, t) + 1 + placeLength(m, t);
+      else columns += 4;
+      widest = Math.max(widest, rowWidth(size, m.rowDepth[i], columns));
+    }
+    return Math.ceil(widest);
+  }
 
   function rangeOfRow(list, i) {
     const m = model;
@@ -545,19 +636,23 @@
   source.addEventListener('input', fitTextarea);
   window.addEventListener('resize', () => requestAnimationFrame(renderAll));
 
-  // The error's line goes to the error's place, by click or by key.
-  function goToError() {
-    if (!model || !model.error) return;
+  // An error in the list goes to the error's place, by click or by key.
+  function goToError(offset) {
+    if (!model) return;
     source.focus();
-    const i = model.startIndex(model.error.offset);
+    const i = model.startIndex(Math.min(offset, model.size));
     selectFull(i, i);
-    revealSource(model.error.offset);
+    revealSource(offset);
   }
-  errorLine.addEventListener('click', goToError);
-  errorLine.addEventListener('keydown', (e) => {
-    if (e.key !== 'Enter' && e.key !== ' ') return;
+  errorList.addEventListener('click', (e) => {
+    const item = e.target.closest('[data-goto-offset]');
+    if (item) goToError(+item.dataset.gotoOffset);
+  });
+  errorList.addEventListener('keydown', (e) => {
+    const item = e.target.closest('[data-goto-offset]');
+    if (!item || (e.key !== 'Enter' && e.key !== ' ')) return;
     e.preventDefault();
-    goToError();
+    goToError(+item.dataset.gotoOffset);
   });
 
   // --- Updates as the text changes ------------------------------------------
@@ -583,6 +678,12 @@
   }
 
   function update() {
+    // Until the module is ready the text is only drawn; the first update
+    // after it analyses the text as it stands then.
+    if (!minicc) {
+      renderSource();
+      return;
+    }
     if (running) {
       rerun = true;
       return;
@@ -610,6 +711,8 @@
     treeHover = -1;
     tokenList.count = model.tokenCount;
     treeList.count = model.rowCount;
+    tokenList.width = tokenRowsWidth(model);
+    treeList.width = treeRowsWidth(model);
     tokenList.active = Math.min(tokenList.active, tokenList.count - 1);
     treeList.active = Math.min(treeList.active, treeList.count - 1);
     showSummary();
@@ -719,24 +822,35 @@
 
   function showSummary() {
     const m = model;
-    const e = m.error;
+    const errors = m.errors.length;
     const statements = m.topRows.length;
     $('tokens-count').textContent = '(' + m.tokenCount + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')';
     $('tree-count').textContent = '(' + statements + ' statement' + (statements === 1 ? '' : 's') + ')';
-    if (e) {
-      errorLine.hidden = false;
-      errorLine.dataset.errorOffset = e.offset;
-      errorLine.title = 'Go to the error';
-      errorLine.textContent = 'Line ' + e.line + ', column ' + e.column + ': error: ' + e.message;
-    } else {
-      errorLine.hidden = true;
-      delete errorLine.dataset.errorOffset;
-    }
+    showErrors(m.errors);
     // Only the verdict is announced; the figures change with every key.
-    const verdict = e ? 'Syntax error' : m.invalid ? 'Parsed, with invalid tokens' : 'Parsed';
+    const verdict = errors ? errors + (errors === 1 ? ' error' : ' errors') :
+      m.invalid ? 'Parsed, with invalid tokens' : 'Parsed';
     if (status.textContent !== verdict) status.textContent = verdict;
     const t = m.timings;
     $('timing').textContent = '· ' + m.size + ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms';
+  }
+
+  // The errors below the editor, each with its place, its message and its
+  // note; a long list stops after ERRORS_LISTED of them.
+  function showErrors(errors) {
+    let html = '';
+    const listed = Math.min(errors.length, ERRORS_LISTED);
+    for (let k = 0; k < listed; k++) {
+      const e = errors[k];
+      html += '<li tabindex="0" title="Go to the error" data-goto-offset="' + e.offset + '"><span class="where">' +
+        e.line + ':' + e.column + '</span> <span class="error-word">error:</span> ' + escapeHtml(e.message) +
+        (e.note ? '<div class="note"><span class="note-word">note:</span> ' + escapeHtml(e.note) + '</div>' : '') + '</li>';
+    }
+    if (listed < errors.length) {
+      html += '<li class="more">and ' + (errors.length - listed) + ' more, marked in the source</li>';
+    }
+    errorList.innerHTML = html;
+    errorList.hidden = errors.length === 0;
   }
 
   // --- The address: #src= and the percent-encoded UTF-8 source -------------
@@ -846,16 +960,108 @@
     get window() { return windowLines(); },
   };
 
-  source.addEventListener('input', schedule);
-  Promise.all([createMinicc({ printErr() {} }), startWorker()]).then(async ([m, w]) => {
-    minicc = m;
-    worker = w;
-    const choices = fillExamples();
-    source.disabled = false;
-    const text = fragmentSource();
-    await load(text !== null ? text : choices.length ? choices[0] : 'return 0\n');
-    document.body.dataset.ready = 'true';
-  }, (e) => {
-    status.textContent = 'The WebAssembly module did not load: ' + (e.message || e);
+  // Edits before the module is ready are drawn as they stand, and analysed
+  // once it is.
+  source.addEventListener('input', () => (minicc ? schedule() : renderSource()));
+
+  // --- Resizing the panes ---------------------------------------------------
+
+  // The splitters between the panes: dragged, or moved with the arrow keys
+  // when focused. The columns keep their shares as the window changes size.
+  const grid = document.querySelector('main');
+  const panes = [...grid.querySelectorAll(':scope > .pane')];
+  const PANE_MIN = 120;  // px
+  function setShares(widths) {
+    const total = widths.reduce((a, b) => a + b, 0);
+    grid.style.gridTemplateColumns = widths.map((w) => 'minmax(0, ' + (w / total).toFixed(4) + 'fr)').join(' auto ');
+  }
+  function moveSplitter(k, dx) {
+    const widths = panes.map((p) => p.getBoundingClientRect().width);
+    const pair = widths[k] + widths[k + 1];
+    const left = Math.max(PANE_MIN, Math.min(pair - PANE_MIN, widths[k] + dx));
+    widths[k] = left;
+    widths[k + 1] = pair - left;
+    setShares(widths);
+    requestAnimationFrame(() => {
+      fitTextarea();
+      renderAll();
+    });
+  }
+  grid.querySelectorAll(':scope > .splitter').forEach((splitter, k) => {
+    splitter.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      splitter.setPointerCapture(e.pointerId);
+      let x = e.clientX;
+      const move = (ev) => {
+        moveSplitter(k, ev.clientX - x);
+        x = ev.clientX;
+      };
+      const stop = () => {
+        splitter.removeEventListener('pointermove', move);
+        splitter.removeEventListener('pointerup', stop);
+        splitter.removeEventListener('pointercancel', stop);
+      };
+      splitter.addEventListener('pointermove', move);
+      splitter.addEventListener('pointerup', stop);
+      splitter.addEventListener('pointercancel', stop);
+    });
+    splitter.addEventListener('keydown', (e) => {
+      const step = { ArrowLeft: -24, ArrowRight: 24 }[e.key];
+      if (step === undefined) return;
+      e.preventDefault();
+      moveSplitter(k, step);
+    });
   });
+
+  // --- Start ----------------------------------------------------------------
+
+  // The source from the address is shown at once, uncoloured, with a note,
+  // while the module is read and compiled; the module's script is added only
+  // after the page has been drawn, so that the page is never blank.
+  const early = fragmentSource();
+  if (early !== null) {
+    placeWindow(early, 0);
+    source.setSelectionRange(0, 0);
+    renderSource();
+  }
+
+  function loadModule() {
+    return new Promise((resolve, reject) => {
+      if (typeof createMinicc === 'function') return resolve();
+      const script = document.createElement('script');
+      script.src = 'minicc.js';
+      script.onload = () => resolve();
+      script.onerror = () => reject(new Error('minicc.js could not be read'));
+      document.body.append(script);
+    });
+  }
+
+  let started = false;
+  function start() {
+    if (started) return;
+    started = true;
+    loadModule().then(() => Promise.all([createMinicc({ printErr() {} }), startWorker()])).then(async ([m, w]) => {
+      minicc = m;
+      worker = w;
+      loadingNote.hidden = true;
+      const choices = fillExamples();
+      const typed = fullText();
+      if (early !== null || typed !== '') {
+        // The text as it stands now, edits made while loading included.
+        const shown = new Promise((resolve) => waiting.push({ text: typed, resolve }));
+        update();
+        await shown;
+      } else {
+        await load(choices.length ? choices[0] : 'return 0\n');
+      }
+      document.body.dataset.ready = 'true';
+    }, (e) => {
+      const message = 'The WebAssembly module did not load: ' + (e.message || e);
+      status.textContent = message;
+      loadingNote.textContent = message;
+    });
+  }
+  requestAnimationFrame(() => setTimeout(start, 0));
+  // A page in a background tab draws no frames: it starts all the same.
+  setTimeout(start, 500);
 })();

@@ -1,9 +1,10 @@
-// The browser playground's entry points: the JSON documents of minicc-parse
-// --tokens --json and --json for a buffer of bytes, written to memory and
-// handed to the page as NUL-terminated text with its length. Also the web
-// binding of the fatal check: instead of ending the program it returns to the
-// entry point, so a syntax error, a limit or even a fault inside minicc
-// leaves the module ready for the next call.
+// The browser playground's entry points: for a buffer of bytes, the JSON
+// documents of `minicc-parse --tokens --json -` and of the document interface
+// (the text of `minicc-parse --json -k --max-errors=0 -`: every error and
+// the trees of all good statements), handed to the page as NUL-terminated
+// text with its length. Also the web binding of the fatal check: instead of
+// ending the program it returns to the entry point, so even a fault inside
+// minicc leaves the module ready for the next call.
 #include <malloc.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -11,7 +12,10 @@
 #include <string.h>
 
 #include "assert_hosted.h"
+#include "assert_report.h"
+#include "document.h"
 #include "malloc.h"
+#include "memory_stream.h"
 #include "parse_run.h"
 
 // Where a failed check returns to: set for the length of one run, null
@@ -19,86 +23,94 @@
 static jmp_buf* run_return;
 // The check's report when it was a fault inside minicc; empty otherwise.
 static char fault_report[512];
-// The documents are written into one buffer kept from run to run: it grows
-// by doubling and is never zero-filled, so a run copies its text once. The
-// page copies the text out before the next run overwrites it.
-struct document_buffer {
-    char* text;
-    size_t length;
-    size_t capacity;  // one more than the longest text it holds, for the NUL
-};
+// The token listings are written into one block kept from run to run, so
+// that a run copies its text once. The page copies the text out before the
+// next run overwrites it.
+static memory_text listing;
 
-static document_buffer document;
+// The document of the last parse, held until the page has copied its text.
+static minicc_document* parsed;
 
-static ssize_t document_write(void* cookie, const char* data, size_t size) {
-    auto* buffer = (document_buffer*)cookie;
-    if (size >= buffer->capacity - buffer->length) {
-        size_t capacity = buffer->capacity ? buffer->capacity : 1u << 16;
-        while (size >= capacity - buffer->length) {
-            if (capacity > SIZE_MAX / 2) return -1;
-            capacity *= 2;
-        }
-        auto* grown = (char*)realloc(buffer->text, capacity);
-        if (grown == nullptr) return -1;
-        buffer->text = grown;
-        buffer->capacity = capacity;
-    }
-    memcpy(buffer->text + buffer->length, data, size);
-    buffer->length += size;
-    return (ssize_t)size;
-}
-
-// The writers put out many short pieces; a large stream buffer makes few
-// calls of document_write from them.
-static char stream_buffer[1 << 16];
+// The length of the text the last run returned.
+static size_t returned_length;
 
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
     // Nothing of the library runs outside an entry point, so no check can
     // fail there; if one did, there would be nowhere to return to.
     if (run_return == nullptr) abort();
-    if (!parse_run_input_failure()) {
-        snprintf(fault_report, sizeof fault_report, "%s:%u: %s: Assertion `%s' failed.", file, line,
-                 function, condition);
-    }
+    // The page reads every source through the statement reader, so no check
+    // fails for the input: any that fails is a fault inside minicc. No
+    // program name: the page says the report is minicc's.
+    (void)assert_report_format(fault_report, sizeof fault_report, "", condition, file, line,
+                               function);
     longjmp(*run_return, 1);
 }
 
 enum web_run : uint32_t {
     WEB_RUN_TOKENS = 0,
-    WEB_RUN_PARSE = 1,
-    WEB_RUN_FAULT = 2,  // a check that fails outside any parse, for the tests
+    WEB_RUN_FAULT = 1,  // a check that fails outside any parse, for the tests
 };
 
-// A run over buf[0, size): the document's text, or null after a fault
+// A listing over buf[0, size): its text, or null after a fault
 // (minicc_web_fault says which) or when memory ran out.
 static const char* web_run(web_run run, const uint8_t* buf, int size) {
     fault_report[0] = '\0';
-    document.length = 0;
-    cookie_io_functions_t io = {nullptr, document_write, nullptr, nullptr};
-    FILE* out = fopencookie(&document, "w", io);
+    listing.length = 0;
+    FILE* out = memory_stream_open(&listing);
     if (out == nullptr) return nullptr;
-    (void)setvbuf(out, stream_buffer, _IOFBF, sizeof stream_buffer);
 
-    // The command's options for standard input, so that the documents equal
-    // `minicc-parse --json -` byte for byte; the report is the page's to show.
+    // The command's options for standard input, so that the listing equals
+    // `minicc-parse --tokens --json -` byte for byte.
     parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, false, 0};
     jmp_buf here;
     if (setjmp(here) == 0) {
         run_return = &here;
         switch (run) {
         case WEB_RUN_TOKENS: (void)tokens_run(buf, size, options, out); break;
-        case WEB_RUN_PARSE: (void)parse_run(buf, size, options, out); break;
         case WEB_RUN_FAULT: assert_hosted_fail("a fault inside minicc, for the tests"); break;
         }
+    }
+    run_return = nullptr;
+    malloc_class_arena_reset();
+    if (!memory_stream_close(out, &listing)) {
+        // The block grew as far as memory allowed: give it back rather than
+        // hold it for the runs to come.
+        free(listing.text);
+        listing = {nullptr, 0, 0};
+        return nullptr;
+    }
+    if (fault_report[0] != '\0') return nullptr;
+    returned_length = listing.length;
+    return listing.text;
+}
+
+// The document of buf[0, size) as JSON, or null after a fault or when memory
+// ran out. No check fails on any input here: the document hands the library
+// only statements that the statement reader found good.
+static const char* web_parse(const uint8_t* buf, int size) {
+    fault_report[0] = '\0';
+    minicc_document_free(parsed);
+    parsed = nullptr;
+    const char* text = nullptr;
+    jmp_buf here;
+    if (setjmp(here) == 0) {
+        run_return = &here;
+        parsed = minicc_parse_document(buf, (size_t)size);
+        if (parsed) text = minicc_document_json(parsed);
     } else {
+        // A fault inside minicc: what the document had made so far is lost
+        // with the run, but the next one starts clean.
         parse_run_abandon();
     }
     run_return = nullptr;
     malloc_class_arena_reset();
-    bool written = fclose(out) == 0;
-    if (!written || fault_report[0] != '\0' || document.text == nullptr) return nullptr;
-    document.text[document.length] = '\0';
-    return document.text;
+    if (text == nullptr) {
+        minicc_document_free(parsed);
+        parsed = nullptr;
+        return nullptr;
+    }
+    returned_length = strlen(text);
+    return text;
 }
 
 extern "C" {
@@ -107,9 +119,7 @@ const char* minicc_web_tokens(const uint8_t* buf, int size) {
     return web_run(WEB_RUN_TOKENS, buf, size);
 }
 
-const char* minicc_web_parse(const uint8_t* buf, int size) {
-    return web_run(WEB_RUN_PARSE, buf, size);
-}
+const char* minicc_web_parse(const uint8_t* buf, int size) { return web_parse(buf, size); }
 
 // A run that ends in a fault inside minicc, so that the tests see the page
 // get its report and the module go on.
@@ -122,7 +132,14 @@ const char* minicc_web_fault_for_tests(const uint8_t* buf, int size) {
 const char* minicc_web_fault() { return fault_report; }
 
 // The length of the text the last run returned, its NUL not counted.
-size_t minicc_web_length() { return document.length; }
+size_t minicc_web_length() { return returned_length; }
+
+// Gives back the parse's document once the page has copied its text, so that
+// the module holds nothing of it until the next call.
+void minicc_web_release() {
+    minicc_document_free(parsed);
+    parsed = nullptr;
+}
 
 // Bytes of the C heap in use, for the tests that check the runs leak nothing.
 size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }

@@ -7,6 +7,7 @@
 #include "ast_print.h"
 #include "error_message.h"
 #include "malloc.h"
+#include "memory_stream.h"
 #include "parse_run.h"
 #include "source_place.h"
 #include "statement_reader.h"
@@ -173,21 +174,19 @@ minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
 const char* minicc_document_json(minicc_document* document) {
     auto* store = (document_store*)document;
     if (store->json) return store->json;
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
+    memory_text text = {nullptr, 0, 0};
+    FILE* out = memory_stream_open(&text);
     if (!out) return nullptr;
     parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, true, 0};
     parse_run(store->source, store->size, options, out);
     malloc_class_arena_reset();
     // A document that could not all be written is no document.
-    bool whole = !ferror(out);
-    if (fclose(out) != 0 || !whole) {
-        free(text);
+    if (!memory_stream_close(out, &text)) {
+        free(text.text);
         return nullptr;
     }
-    store->json = text;
-    return text;
+    store->json = text.text;
+    return text.text;
 }
 
 void minicc_document_free(minicc_document* document) {

@@ -1,9 +1,9 @@
 // The playground in a real browser: Debian's chromium, driven by
 // playwright-core (never a downloaded browser), loads the page from file://
 // with a program in the fragment, and the marks of tokens, tree nodes and
-// the error must agree with the module's documents; then an edit is typed
+// every error must agree with the module's documents; then an edit is typed
 // and a tree node hovered, with a screenshot of that (docs/playground.png is
-// a copy of it).
+// a copy of it). The panes' rows are never cut, at 1024x768 and at 150% zoom.
 //   MINICC_WEB_DIR     the page (index.html, minicc.js): the build or where it is installed
 //   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR)
 //   MINICC_CHROMIUM    the browser, if not `chromium` on PATH
@@ -92,14 +92,23 @@ async function marks() {
     nodes: [...document.querySelectorAll('[data-node]')].map((e) => e.dataset.node),
     error: [...document.querySelectorAll('[data-error-offset]')].map((e) => +e.dataset.errorOffset),
     errorTokens: [...document.querySelectorAll('#highlight .error-token')].map((e) => +e.dataset.offset),
+    listed: [...document.querySelectorAll('#errors [data-goto-offset]')].map((e) => [+e.dataset.gotoOffset, e.textContent]),
   }));
 }
 
+// Every token but TOKEN_EOF is an element, except the later bytes of a
+// character of several bytes: the character is one element, its first
+// byte's. Every error is one element, and one item of the list.
 function assertMarks(actual, text) {
   const { tokens, parse } = docs(text);
-  assert.deepEqual(actual.tokens, tokens.filter((t) => t.type !== 'TOKEN_EOF').map((t) => [t.type, t.offset]));
+  const bytes = Buffer.from(text, 'utf8');
+  const continuation = (b) => (bytes[b] & 0xc0) === 0x80;
+  assert.deepEqual(actual.tokens, tokens.filter((t) => t.type !== 'TOKEN_EOF' && !continuation(t.offset))
+    .map((t) => [t.type, t.offset]));
   assert.deepEqual(actual.nodes, nodes(parse.statements));
-  assert.deepEqual(actual.error, parse.error ? [parse.error.offset] : []);
+  assert.deepEqual(actual.error, parse.errors.map((e) => e.offset));
+  assert.deepEqual(actual.listed, parse.errors.map((e) =>
+    [e.offset, `${e.line}:${e.column} error: ${e.message}` + (e.note ? `note: ${e.note}` : '')]));
   return parse;
 }
 
@@ -114,14 +123,17 @@ test('the page marks the tokens, nodes and error of the program in its fragment'
   // The analyses run in a worker made from the page's own scripts.
   assert.equal(await page.evaluate(() => window.playground.worker), true);
   const parse = assertMarks(await marks(), program);
-  assert.equal(parse.error.found, 'TOKEN_RETURN');
-  assert.deepEqual((await marks()).errorTokens, [parse.error.offset]);
-  assert.match(await page.textContent('[data-error-offset]'), /expected '\)' after the condition, found 'return'/);
-  // The two halves of the 'é': the first span shows the character.
-  const texts = await page.$$eval('#highlight [data-token]', (es) => es.map((e) => e.textContent));
-  assert.deepEqual(texts.slice(-4), ['4', '\u00e9', '', '5']);
+  // The reading goes on after the first error, to the 'é'.
+  assert.deepEqual(parse.errors.map((e) => [e.offset, e.found]), [[45, 'TOKEN_RETURN'], [54, 'TOKEN_INVALID']]);
+  assert.deepEqual((await marks()).errorTokens, [45, 54]);
+  assert.match((await marks()).listed[0][1], /expected '\)' after the condition, found 'return'/);
+  // The two bytes of the 'é' are two tokens but one element, marked with the
+  // first byte's token and offset.
+  const texts = await page.$$eval('#highlight [data-token]', (es) => es.map((e) => [e.textContent, +e.dataset.offset]));
+  assert.deepEqual(texts.slice(-3), [['4', 52], ['\u00e9', 54], ['5', 57]]);
   const { tokens } = docs(program);
-  assert.deepEqual(tokens.slice(-5, -1).map((t) => t.offset), [52, 54, 55, 57]);
+  assert.deepEqual(tokens.slice(-5, -1).map((t) => [t.type, t.offset]),
+    [['TOKEN_CONSTANT', 52], ['TOKEN_INVALID', 54], ['TOKEN_INVALID', 55], ['TOKEN_CONSTANT', 57]]);
 });
 
 test('an edit typed in the source updates the marks and the fragment', async () => {
@@ -137,11 +149,11 @@ test('an edit typed in the source updates the marks and the fragment', async () 
   await page.waitForFunction((text) => window.playground.text === text, edited);
   assert.ok(await page.evaluate(() => +document.body.dataset.updates) > updates);
   const parse = assertMarks(await marks(), edited);
-  // Now the parse goes on to the 'é'.
-  assert.deepEqual([parse.error.offset, parse.error.found], [55, 'TOKEN_INVALID']);
+  // Now the 'é' is the only error.
+  assert.deepEqual(parse.errors.map((e) => [e.offset, e.found]), [[55, 'TOKEN_INVALID']]);
   assert.deepEqual((await marks()).errorTokens, [55]);
-  // The error's line, reached by key, takes the caret to the error.
-  await page.focus('[data-error-offset]');
+  // The error's item in the list, reached by key, takes the caret to the error.
+  await page.focus('#errors [data-goto-offset]');
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('source').selectionStart]),
     ['source', 55]);
@@ -241,6 +253,143 @@ test('a long source is edited in the middle and at its end', async () => {
   const now = new Set(docs(edited).tokens.map((t) => t.type + '@' + t.offset));
   const seen = (await marks()).tokens;
   assert.ok(seen.some(([, offset]) => offset === at) && seen.every(([type, offset]) => now.has(type + '@' + offset)));
+});
+
+// Each of the usual mistakes, and an error at the end of the input: every
+// error is marked at its place and listed with its note, and a click on an
+// item takes the caret there.
+test('every error is marked and listed with its note; a click goes to it', async () => {
+  const text = 'retrun 1\nreturn 2;\nif (1 return 3 else return 4\n{ return 5 }\nif (2) return 6 else';
+  await page.evaluate((text) => window.playground.load(text), text);
+  const parse = assertMarks(await marks(), text);
+  assert.equal(parse.errors.length, 6);
+  assert.deepEqual(parse.errors.map((e) => e.note !== null), [true, true, false, true, true, false]);
+  // The last error is at the end of the input, where no token stands.
+  const eof = await page.$$eval('#highlight .error-eof', (es) => es.map((e) => +e.dataset.errorOffset));
+  assert.deepEqual(eof, [text.length]);
+  assert.equal(await page.textContent('#status'), '6 errors');
+  for (const k of [3, 0, 5]) {
+    await page.locator('#errors [data-goto-offset]').nth(k).click();
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('source').selectionStart]),
+      ['source', parse.errors[k].offset]);
+  }
+});
+
+// Whether any row of the token listing or the tree is cut: a row's text must
+// end inside the row, and the list must scroll far enough to show it.
+async function cutRows() {
+  return page.evaluate(() => {
+    const cut = [];
+    for (const id of ['tokens', 'tree']) {
+      const list = document.getElementById(id);
+      for (const row of list.querySelectorAll('.row')) {
+        const range = document.createRange();
+        range.selectNodeContents(row);
+        const text = range.getBoundingClientRect();
+        const box = row.getBoundingClientRect();
+        const reach = list.getBoundingClientRect().left - list.scrollLeft + list.scrollWidth;
+        if (text.right > box.right + 0.5 || text.right > reach + 0.5) cut.push(id + ': ' + row.textContent);
+      }
+    }
+    return cut;
+  });
+}
+
+test('no row of the panes is cut, at 1024x768, at 150% zoom and with a narrowed pane', async () => {
+  // Deep nesting, long constants and a long token of high bytes.
+  const text = 'if (1) '.repeat(30) + 'return 123456789012345678901234567890 else return 2\n' +
+    'return 1 \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n' +
+    'if (4) if (5) return 6 else return 7 else return 8\n';
+  try {
+    // 150% zoom of a 1024x768 window lays the page out at 683x512.
+    for (const [width, height] of [[1024, 768], [683, 512]]) {
+      await page.setViewportSize({ width, height });
+      await page.evaluate((text) => window.playground.load(text), text);
+      assert.equal(await page.textContent('#tree-count'), '(3 statements)');
+      assert.deepEqual(await cutRows(), [], `at ${width}x${height}`);
+      // The deepest rows, scrolled to.
+      await page.evaluate(() => {
+        const tree = document.getElementById('tree');
+        tree.scrollTop = 30 * 2 * 20;
+        tree.scrollLeft = tree.scrollWidth;
+      });
+      await page.waitForTimeout(50);
+      assert.deepEqual(await cutRows(), [], `at ${width}x${height}, scrolled`);
+      const overflows = await page.$eval('#tree', (e) => e.scrollWidth > e.clientWidth);
+      assert.ok(overflows, 'the deep rows are wider than the pane, which scrolls sideways');
+    }
+    // The tree pane made narrower by its splitter.
+    const splitter = page.locator('.splitter').nth(1);
+    const before = await page.$eval('#tree', (e) => e.getBoundingClientRect().width);
+    const box = await splitter.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 60, box.y + 100, { steps: 4 });
+    await page.mouse.up();
+    const after = await page.$eval('#tree', (e) => e.getBoundingClientRect().width);
+    assert.ok(Math.abs(before - 60 - after) < 2, `${before} to ${after}`);
+    assert.deepEqual(await cutRows(), []);
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+test('the panes are resized by their splitters, by mouse and by key', async () => {
+  const widths = () => page.$$eval('main > .pane', (es) => es.map((e) => Math.round(e.getBoundingClientRect().width)));
+  const [source, tokens, tree] = await widths();
+  const box = await page.locator('.splitter').first().boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + 50);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 - 100, box.y + 50, { steps: 5 });
+  await page.mouse.up();
+  let now = await widths();
+  assert.ok(Math.abs(now[0] - (source - 100)) <= 2 && Math.abs(now[1] - (tokens + 100)) <= 2, JSON.stringify(now));
+  assert.ok(Math.abs(now[2] - tree) <= 2);
+  await page.focus('.splitter >> nth=1');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  const moved = await widths();
+  assert.ok(Math.abs(moved[2] - (now[2] + 48)) <= 2, JSON.stringify(moved));
+  // A pane is never made narrower than a usable width.
+  for (let i = 0; i < 60; i++) await page.keyboard.press('ArrowRight');
+  now = await widths();
+  assert.ok(now[1] + now[2] === moved[1] + moved[2] || Math.abs(now[1] + now[2] - moved[1] - moved[2]) <= 2);
+  assert.ok(now[2] >= 119, JSON.stringify(now));
+});
+
+// The page before the module is ready: a copy whose module never finishes
+// loading shows the source of its address, uncoloured, and a note.
+test('the source from the address is shown at once, with a note, while the module loads', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-page-'));
+  try {
+    for (const file of fs.readdirSync(webDir)) {
+      if (fs.statSync(path.join(webDir, file)).isFile()) fs.copyFileSync(path.join(webDir, file), path.join(dir, file));
+    }
+    fs.writeFileSync(path.join(dir, 'minicc.js'), 'var createMinicc = () => new Promise(() => {});\n');
+    const text = 'if (1) return 2\nreturn <3>\n';
+    const slow = await context.newPage();
+    try {
+      await slow.goto(pathToFileURL(path.join(dir, 'index.html')).href + '#src=' + encodeURIComponent(text));
+      await slow.waitForFunction((text) => document.getElementById('highlight').textContent === text + '\n', text);
+      assert.equal(await slow.inputValue('#source'), text);
+      assert.equal(await slow.isVisible('#loading'), true);
+      assert.match(await slow.textContent('#loading'), /Loading the WebAssembly module/);
+      assert.equal(await slow.evaluate(() => document.body.dataset.ready), undefined);
+      // Typed keys and a new address are shown as they stand too.
+      await slow.focus('#source');
+      await slow.keyboard.press('Control+End');
+      await slow.keyboard.type('if (9');
+      await slow.waitForFunction((text) => document.getElementById('highlight').textContent === text + '\n',
+        text + 'if (9');
+      await slow.evaluate(() => { location.hash = '#src=' + encodeURIComponent('return 5\n'); });
+      await slow.waitForFunction(() => document.getElementById('highlight').textContent === 'return 5\n\n');
+    } finally {
+      await slow.close();
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  assert.equal(await page.isVisible('#loading'), false);
 });
 
 test('the tree is used with the keyboard', async () => {

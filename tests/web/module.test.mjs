@@ -1,7 +1,8 @@
 // The WebAssembly module against the native command: for every input, lex()
 // and parse() return the same documents as `minicc-parse --tokens --json -`
-// and `minicc-parse --json -` (compared after JSON.parse), and a run that ends
-// in a syntax error or a limit leaves the module ready for the next.
+// and `minicc-parse --json -k --max-errors=0 -` (compared after JSON.parse),
+// and a run that ends in a syntax error, a limit or a fault leaves the module
+// ready for the next.
 //   MINICC_WEB_DIR       the wasm build (minicc.js)
 //   MINICC_NATIVE_PARSE  the native minicc-parse
 //   MINICC_SOURCE_DIR    the repository (inputs)
@@ -13,7 +14,7 @@ import path from 'node:path';
 import { before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { randomProgram, rng } from './random_programs.mjs';
+import { brokenProgram, randomProgram, rng } from './random_programs.mjs';
 
 const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
@@ -37,11 +38,14 @@ function native(args, bytes) {
   }
 }
 
+// The command whose document m.parse returns.
+const PARSE_ARGS = ['--json', '-k', '--max-errors=0'];
+
 function assertSameAsNative(bytes, what) {
   const lex = JSON.parse(m.lex(bytes));
   assert.deepEqual(lex, JSON.parse(native(['--tokens', '--json'], bytes).toString('utf8')), `tokens of ${what}`);
   const parse = JSON.parse(m.parse(bytes));
-  assert.deepEqual(parse, JSON.parse(native(['--json'], bytes).toString('utf8')), `parse of ${what}`);
+  assert.deepEqual(parse, JSON.parse(native(PARSE_ARGS, bytes).toString('utf8')), `parse of ${what}`);
   return { lex, parse };
 }
 
@@ -50,10 +54,43 @@ const inputFiles = [
   ...fs.readdirSync(path.join(sourceDir, 'examples')).map((f) => path.join('examples', f)),
 ].filter((f) => f.endsWith('.c'));
 
+// The inputs that the lit tests make as they run: each `printf '...'` and
+// each `python3 -c "..." > FILE.c` of their RUN lines, made here by the same
+// programs (lit's own shell runs printf as the program, not a builtin, and
+// reads %% as %).
+function litMadeInputs() {
+  const tests = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.test')) tests.push(file);
+    }
+  };
+  walk(path.join(sourceDir, 'tests/lit'));
+  const inputs = [];
+  for (const file of tests) {
+    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+      if (!line.startsWith('RUN:')) continue;
+      const made = (program, args) => inputs.push([`${path.relative(sourceDir, file)}: ${program} ${args.join(' ')}`,
+        execFileSync(program, args, { maxBuffer: 1 << 30 })]);
+      for (const [, text] of line.matchAll(/printf '([^']*)'/g)) made('printf', [text.replaceAll('%%', '%')]);
+      for (const [, code] of line.matchAll(/python3 -c "([^"]*)" > \S+\.c\b/g)) made('python3', ['-c', code.replaceAll('%%', '%')]);
+    }
+  }
+  return inputs;
+}
+
 describe('the module writes the native documents', () => {
   test('for the lit inputs and the examples', () => {
     assert.ok(inputFiles.length > 0);
     for (const file of inputFiles) assertSameAsNative(fs.readFileSync(path.join(sourceDir, file)), file);
+  });
+
+  test('for the inputs the lit tests make as they run', () => {
+    const inputs = litMadeInputs();
+    for (const program of ['printf', 'python3']) assert.ok(inputs.some(([what]) => what.includes(`: ${program} `)), program);
+    for (const [what, bytes] of inputs) assertSameAsNative(bytes, what);
   });
 
   test('for seeded random programs, valid and broken, with NUL and high bytes', () => {
@@ -61,6 +98,14 @@ describe('the module writes the native documents', () => {
     for (let i = 0; i < 300; i++) {
       const bytes = randomProgram(next);
       assertSameAsNative(bytes, `random program ${i}: ${JSON.stringify(Buffer.from(bytes).toString('latin1'))}`);
+    }
+  });
+
+  test('for seeded random programs with errors in several places', () => {
+    const next = rng(20261225);
+    for (let i = 0; i < 200; i++) {
+      const bytes = brokenProgram(next);
+      assertSameAsNative(bytes, `broken program ${i}: ${JSON.stringify(Buffer.from(bytes).toString('latin1'))}`);
     }
   });
 
@@ -93,6 +138,88 @@ describe('the module writes the native documents', () => {
 function fullTree(depth) {
   return depth === 0 ? 'return 0' : `if (1) ${fullTree(depth - 1)} else ${fullTree(depth - 1)}`;
 }
+
+// count ifs without an else around a statement.
+const wrapped = (count, statement) => 'if (1) '.repeat(count) + statement;
+
+// The module is a 32-bit program: a tree record takes half the bytes it takes
+// on x86-64 (the native build here), so the page's store holds trees the
+// command refuses. A full tree of depth d takes 2^d returns and 2^d - 1
+// if/elses, 56 and 72 bytes each on x86-64; an if without an else takes 72.
+describe("the tree store follows the module's pointer width", () => {
+  const cases = [
+    // [what, source, fits in the module, fits in the native store]
+    ['depth 13 under one if: the native store to the byte', wrapped(1, fullTree(13)), true, true],
+    ['depth 13 under two ifs', wrapped(2, fullTree(13)), true, false],
+    ['a full tree of depth 14', fullTree(14), true, false],
+    ["depth 14 under one if: the module's store to the byte", wrapped(1, fullTree(14)), true, false],
+    ['depth 14 under two ifs', wrapped(2, fullTree(14)), false, false],
+    ['a full tree of depth 15', fullTree(15), false, false],
+  ];
+  const fits = (doc) => {
+    if (doc.error === null) return doc.statements.length === 1;
+    assert.deepEqual([doc.error.offset, doc.error.expected, doc.statements.length], [0, null, 0]);
+    assert.match(doc.error.message, /does not fit the tree store/);
+    return false;
+  };
+  for (const [what, text, inModule, inNative] of cases) {
+    test(`for ${what} (${text.length} bytes)`, () => {
+      const bytes = Buffer.from(text);
+      const page = JSON.parse(m.parse(bytes));
+      const command = JSON.parse(native(PARSE_ARGS, bytes).toString('utf8'));
+      assert.equal(fits(page), inModule, 'in the module');
+      assert.equal(fits(command), inNative, 'natively');
+      if (inModule === inNative) assert.deepEqual(page, command);
+    });
+  }
+});
+
+// A document the module cannot hold whole throws; it is never handed back cut
+// short as if it were whole. A module of its own has its heap filled up to a
+// hole of a few megabytes (the rest taken in blocks by _malloc), so that
+// memory runs out for real, in the middle of writing a document.
+describe('a document too large for memory', () => {
+  const HOLE = 4 << 20;
+  const runs = [
+    // [name, source of n units]: the listing takes about 60 bytes a token,
+    // the document about 200 a statement.
+    ['lex', (n) => '('.repeat(n)],
+    ['parse', (n) => 'return 1\n'.repeat(n)],
+  ];
+  for (const [name, source] of runs) {
+    test(`throws from ${name}, and gives its memory back`, async () => {
+      const createMinicc = createRequire(import.meta.url)(path.join(webDir, 'minicc.js'));
+      const fresh = await createMinicc({ printErr() {} });
+      const inUse = fresh.heapInUse();
+      const hole = fresh._malloc(HOLE);
+      const blocks = [];
+      for (let size = 1 << 26; size >= 16; size >>= 1) {
+        for (let p = fresh._malloc(size); p !== 0; p = fresh._malloc(size)) blocks.push(p);
+      }
+      fresh._free(hole);
+      let whole = 0;
+      let threw = 0;
+      for (let n = 1000; n <= 1 << 17; n *= 2) {
+        const bytes = Buffer.from(source(n));
+        let text;
+        try {
+          text = fresh[name](bytes);
+        } catch (e) {
+          assert.match(e.message, /^minicc: out of memory/);
+          threw++;
+          continue;
+        }
+        assert.equal(text, m[name](bytes), `the document of ${n} is whole`);
+        whole++;
+      }
+      assert.ok(whole > 0 && threw > 0, `${whole} whole and ${threw} too large`);
+      for (const p of blocks) fresh._free(p);
+      assert.ok(fresh.heapInUse() <= inUse + (1 << 16), 'the runs hold no memory');
+      const bytes = Buffer.from(source(1 << 17));
+      assert.equal(fresh[name](bytes), m[name](bytes));
+    });
+  }
+});
 
 describe('the module after an error', () => {
   test('answers the next call as a fresh module would', () => {

@@ -36,10 +36,12 @@ function statement(next, depth, out) {
   }
 }
 
-export function randomProgram(next) {
+// statements: how many at most; damage: how many tokens at most are dropped
+// or put in (each may make an error of its own).
+export function randomProgram(next, { statements = 5, damage = 2 } = {}) {
   const tokens = [];
-  for (let i = next(6); i > 0; i--) statement(next, 0, tokens);
-  for (let i = next(3); i > 0 && tokens.length > 0; i--) {
+  for (let i = next(statements + 1); i > 0; i--) statement(next, 0, tokens);
+  for (let i = next(damage + 1); i > 0 && tokens.length > 0; i--) {
     const at = next(tokens.length);
     switch (next(3)) {
       case 0: tokens.splice(at, 1); break;
@@ -51,4 +53,10 @@ export function randomProgram(next) {
   for (const token of tokens) text += blanks[next(blanks.length)] + token;
   if (next(2) === 0) text += '\n';
   return Buffer.from(text, 'latin1');
+}
+
+// A longer program with damage in several places, for the reading that goes
+// on after each error.
+export function brokenProgram(next) {
+  return randomProgram(next, { statements: 12, damage: 2 + next(6) });
 }

@@ -1,6 +1,8 @@
 // Appended to the module (--post-js): lex(bytes) and parse(bytes) return the
-// JSON text of `minicc-parse --tokens --json -` and `minicc-parse --json -`
-// for a Uint8Array of source bytes (a string is taken as its UTF-8 bytes).
+// JSON text of `minicc-parse --tokens --json -` and of
+// `minicc-parse --json -k --max-errors=0 -` (every error, the trees of all
+// good statements) for a Uint8Array of source bytes (a string is taken as its
+// UTF-8 bytes).
 (function () {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
@@ -27,6 +29,7 @@
       return text_at(doc, Module['_minicc_web_length']());
     } finally {
       Module['_free'](buf);
+      Module['_minicc_web_release']();
     }
   }
 

@@ -21,8 +21,8 @@ int main() {
     std::string deep;
     for (int i = 0; i < 1001; i++) deep += "if (1) ";
     deep += "return 0";
-    const std::string sources[] = {"return x", "if (1 return 2", ";", "{ }", deep, full_tree(16),
-                                   "return 1"};
+    const std::string sources[] = {"return x", "if (1 return 2", ";",       "{ }",
+                                   deep,       full_tree(16),    "return 1"};
     for (const std::string& source : sources) {
         minicc_document* doc = minicc_parse_document((const uint8_t*)source.data(), source.size());
         if (!doc) return 1;

@@ -1,0 +1,45 @@
+#include "memory_stream.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+// Grows the block until size more bytes and a NUL fit.
+static bool reserve(memory_text* text, size_t size) {
+    if (text->text != nullptr && size < text->capacity - text->length) return true;
+    size_t capacity = text->capacity ? text->capacity : 1u << 16;
+    while (size >= capacity - text->length) {
+        if (capacity > SIZE_MAX / 2) return false;
+        capacity *= 2;
+    }
+    auto* grown = (char*)realloc(text->text, capacity);
+    if (grown == nullptr) return false;
+    text->text = grown;
+    text->capacity = capacity;
+    return true;
+}
+
+static ssize_t memory_write(void* cookie, const char* data, size_t size) {
+    auto* text = (memory_text*)cookie;
+    // -1, not a short count: both C libraries then mark the stream's error.
+    if (!reserve(text, size)) return -1;
+    memcpy(text->text + text->length, data, size);
+    text->length += size;
+    return (ssize_t)size;
+}
+
+FILE* memory_stream_open(memory_text* text) {
+    cookie_io_functions_t io = {nullptr, memory_write, nullptr, nullptr};
+    return fopencookie(text, "w", io);
+}
+
+bool memory_stream_close(FILE* stream, memory_text* text) {
+    // A failed write loses its piece, but smaller ones after it may still
+    // fit, and fclose reports only its own flush: the error state is what
+    // tells a cut text.
+    bool written = fflush(stream) == 0 && !ferror(stream);
+    written = fclose(stream) == 0 && written;
+    if (!written || !reserve(text, 0)) return false;
+    text->text[text->length] = '\0';
+    return true;
+}

@@ -1,0 +1,23 @@
+// A stdio stream that writes into a block of memory grown as needed, for the
+// documents handed to programs and to the page. Every write that finds no
+// memory to grow into is the stream's error: open_memstream does not say so
+// in every C library (musl's, under emscripten, drops the bytes and goes on),
+// and a document cut short must never pass for a whole one.
+#pragma once
+
+#include <stddef.h>
+#include <stdio.h>
+
+struct memory_text {
+    char* text;
+    size_t length;
+    size_t capacity;  // at least one more than length once text is set, for the NUL
+};
+
+// A stream that appends to *text from its length; null if none could be
+// opened. The block grows by doubling and is never zero-filled.
+FILE* memory_stream_open(memory_text* text);
+
+// Flushes and closes the stream. True if every byte written reached the text,
+// which then ends with a NUL (an empty one too); false if any write failed.
+bool memory_stream_close(FILE* stream, memory_text* text);

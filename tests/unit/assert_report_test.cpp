@@ -1,0 +1,55 @@
+#include "assert_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assert_hosted.h"
+#include "stderr_capture.h"
+
+namespace {
+
+struct format_case {
+    const char* program;
+    const char* function;
+    const char* report;
+};
+
+// The web binding passes no program name; the C library leaves out the
+// function's part when there is none.
+const format_case format_cases[] = {
+    {"minicc-parse", "expect_type",
+     "minicc-parse: parser.cpp:40: expect_type: Assertion `token.type == type' failed."},
+    {"", "expect_type", "parser.cpp:40: expect_type: Assertion `token.type == type' failed."},
+    {"minicc", "", "minicc: parser.cpp:40: Assertion `token.type == type' failed."},
+    {"", "", "parser.cpp:40: Assertion `token.type == type' failed."},
+};
+
+TEST(AssertReportTest, FormatsEachPartAndLeavesOutEmptyNames) {
+    for (const format_case& c : format_cases) {
+        char out[256];
+        int length = assert_report_format(out, sizeof out, c.program, "token.type == type",
+                                          "parser.cpp", 40, c.function);
+        EXPECT_EQ(std::string(out), c.report);
+        EXPECT_EQ(length, (int)strlen(c.report));
+    }
+}
+
+TEST(AssertReportTest, CutsToTheBufferAndTellsTheWholeLength) {
+    char out[12];
+    int length = assert_report_format(out, sizeof out, "", "0", "parser.cpp", 40, "f");
+    EXPECT_EQ(std::string(out), "parser.cpp:");
+    EXPECT_EQ(length, (int)strlen("parser.cpp:40: f: Assertion `0' failed."));
+}
+
+// The hosted bindings write the same format on standard error, whole however
+// long the condition, with one line end.
+TEST(AssertReportTest, HostedReportIsTheFormatOnOneLineWhateverItsLength) {
+    for (size_t size : {1, 400, 2000}) {
+        std::string condition(size, 'x');
+        std::string text = stderr_of([&] { assert_report(condition.c_str(), "a.cpp", 7, "g"); });
+        EXPECT_EQ(text, fatal_report("a.cpp:7: g", condition.c_str()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "memory_stream.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace {
+
+// Every byte written arrives, NUL-terminated, at every size around the
+// block's first capacity and its doublings; a block kept for the next text is
+// written over from the length it is given.
+TEST(MemoryStreamTest, HoldsEveryByteWrittenWhateverTheSize) {
+    memory_text text = {nullptr, 0, 0};
+    for (size_t size : {0, 1, 65535, 65536, 65537, 300000, 7}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; i++) bytes[i] = (char)(i * 7 + size);
+        text.length = 0;
+        FILE* out = memory_stream_open(&text);
+        ASSERT_NE(out, nullptr);
+        // In pieces of several sizes, as the writers hand them over.
+        for (size_t at = 0; at < size;) {
+            size_t piece = std::min(size - at, (size_t)(at % 3 == 0 ? 5000 : 70000));
+            ASSERT_EQ(fwrite(bytes.data() + at, 1, piece, out), piece);
+            at += piece;
+        }
+        ASSERT_TRUE(memory_stream_close(out, &text)) << size;
+        EXPECT_EQ(std::string(text.text, text.length), bytes) << size;
+        EXPECT_EQ(text.text[text.length], '\0') << size;
+        EXPECT_GT(text.capacity, text.length);
+    }
+    free(text.text);
+}
+
+}  // namespace
