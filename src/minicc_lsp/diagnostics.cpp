@@ -28,7 +28,7 @@ json diagnostics_params(const text_document* document, position_encoding encodin
                 break;
             }
             std::string message = e->message;
-            if (e->note) message = message + "\n" + e->note;
+            if (e->note) message.append("\n").append(e->note);
             list.push_back(diagnostic(&cursor, start, end, std::move(message)));
         }
     }
