@@ -1,7 +1,7 @@
 -- minicc-lsp in a real editor: headless Neovim 0.7 opens a file with errors
 -- through vim.lsp.start_client and checks the diagnostics' ranges (which
 -- Neovim turns from UTF-16 units into byte columns), hover and formatting.
---   nvim --headless -u NONE -c 'luafile tests/lsp/neovim.lua'
+--   nvim --headless -u NONE -i NONE -n -c 'luafile tests/lsp/neovim.lua'
 -- with MINICC_LSP (the server), MINICC_FORMAT (minicc-format) and
 -- MINICC_LSP_WORK (a directory for the file) in the environment. The exit
 -- status is 0 only if every check passes.
