@@ -1,4 +1,4 @@
-# What `cmake --install` lays down: the three commands, libminicc.a with its
+# What `cmake --install` lays down: the four commands, libminicc.a with its
 # headers under include/minicc/ (with document.h, the errors for programs,
 # in libminicc_tools.a), a CMake package (minicc::minicc, minicc::tools) and a
 # pkg-config file, and the manual pages. Every one of them that names the
@@ -21,16 +21,16 @@ set(MINICC_PUBLIC_HEADERS
 )
 set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)
 
-install(TARGETS minicc minicc-parse minicc-format RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS minicc minicc-parse minicc-format minicc-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS minicc_core minicc_host minicc_tools EXPORT minicc-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${MINICC_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/minicc)
 # The manual pages carry the project's version, filled in from their templates.
-foreach(page minicc.1 minicc-parse.1 minicc-format.1)
+foreach(page minicc.1 minicc-parse.1 minicc-format.1 minicc-lsp.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/man/minicc.1 ${PROJECT_BINARY_DIR}/man/minicc-parse.1
-    ${PROJECT_BINARY_DIR}/man/minicc-format.1
+    ${PROJECT_BINARY_DIR}/man/minicc-format.1 ${PROJECT_BINARY_DIR}/man/minicc-lsp.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})

@@ -1,0 +1,158 @@
+// minicc-lsp's answer to typing: the time from a one-character didChange in
+// a 1 MiB document to its publishDiagnostics, over the server's pipes as an
+// editor talks to it, and the server's memory after 1000 changes.
+//   node bench/lsp.mjs [SERVER] [CHANGES]
+// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000. The changes
+// alternate between typing a letter after a constant in the middle of the
+// document (which makes one error) and deleting it again (none). Then each
+// request is timed once on the same document.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = fileURLToPath(new URL('..', import.meta.url));
+const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
+const changes = Number(process.argv[3] ?? 1000);
+
+const unit = 'if (1)\n    return 2\nelse\n    return 3\n';
+const copies = Math.ceil((1 << 20) / unit.length);
+const text = unit.repeat(copies);
+// The line of the middle copy's `return 2`, and the column after its constant.
+const line = Math.floor(copies / 2) * 4 + 1;
+const column = '    return 2'.length;
+
+const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+let buffer = Buffer.alloc(0);
+const waiting = [];
+proc.stdout.on('data', (chunk) => {
+  buffer = Buffer.concat([buffer, chunk]);
+  for (;;) {
+    const headerEnd = buffer.indexOf('\r\n\r\n');
+    if (headerEnd < 0) return;
+    const length = Number(/Content-Length: (\d+)/.exec(buffer.subarray(0, headerEnd).toString())[1]);
+    if (buffer.length < headerEnd + 4 + length) return;
+    const message = JSON.parse(buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
+    buffer = buffer.subarray(headerEnd + 4 + length);
+    const w = waiting.findIndex((x) => x.match(message));
+    if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
+  }
+});
+
+function send(message) {
+  const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+  proc.stdin.write(Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]));
+}
+
+function next(match) {
+  return new Promise((resolve) => waiting.push({ match, resolve }));
+}
+
+const diagnosticsOf = (version) => (m) => m.method === 'textDocument/publishDiagnostics' && m.params.version === version;
+
+function memory() {
+  const status = fs.readFileSync(`/proc/${proc.pid}/status`, 'utf8');
+  const kib = (name) => Number(new RegExp(`${name}:\\s+(\\d+) kB`).exec(status)[1]);
+  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+}
+
+// The server's CPU time so far (user and system), in ms.
+function cpuTime() {
+  const fields = fs.readFileSync(`/proc/${proc.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+}
+
+const uri = 'file:///bench.c';
+const initialized = next((m) => m.id === 1);
+send({ id: 1, method: 'initialize', params: { capabilities: {} } });
+await initialized;
+send({ method: 'initialized', params: {} });
+const opened = next(diagnosticsOf(1));
+send({ method: 'textDocument/didOpen', params: { textDocument: { uri, languageId: 'minicc', version: 1, text } } });
+await opened;
+const memoryAfterOpen = memory();
+
+const times = [];
+const memoryAt = {};
+const cpuBefore = cpuTime();
+for (let i = 0; i < changes; i++) {
+  const version = i + 2;
+  const typing = i % 2 === 0;
+  const range = typing
+    ? { start: { line, character: column }, end: { line, character: column } }
+    : { start: { line, character: column }, end: { line, character: column + 1 } };
+  const answered = next(diagnosticsOf(version));
+  const start = process.hrtime.bigint();
+  send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range, text: typing ? 'x' : '' }] } });
+  const d = await answered;
+  times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  if (d.params.diagnostics.length !== (typing ? 1 : 0)) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
+  if ([10, 100, 1000].includes(i + 1)) memoryAt[i + 1] = memory();
+}
+
+const cpuPerChange = (cpuTime() - cpuBefore) / changes;
+
+// Each request once on the same document (as it is after the changes),
+// with the size of its answer: the whole document's requests answer with
+// megabytes of JSON.
+const middle = { line: line + 1, character: 1 };
+const doc = { textDocument: { uri } };
+const requests = [
+  ['textDocument/semanticTokens/full', doc],
+  ['textDocument/documentSymbol', doc],
+  ['textDocument/foldingRange', doc],
+  ['textDocument/hover', { ...doc, position: middle }],
+  ['textDocument/documentHighlight', { ...doc, position: middle }],
+  ['textDocument/selectionRange', { ...doc, positions: [middle] }],
+  ['textDocument/formatting', { ...doc, options: { tabSize: 4, insertSpaces: true } }],
+];
+const requestRows = [];
+for (const [i, [method, params]] of requests.entries()) {
+  const id = 100 + i;
+  const answered = next((m) => m.id === id);
+  const start = process.hrtime.bigint();
+  const cpuStart = cpuTime();
+  send({ id, method, params });
+  const answer = await answered;
+  const took = Number(process.hrtime.bigint() - start) / 1e6;
+  if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
+  requestRows.push(`| ${method} | ${took.toFixed(1)} | ${(cpuTime() - cpuStart).toFixed(0)} | ${JSON.stringify(answer.result).length} |`);
+}
+
+const done = next((m) => m.id === 2);
+send({ id: 2, method: 'shutdown' });
+await done;
+send({ method: 'exit' });
+await new Promise((resolve) => proc.on('exit', resolve));
+
+const sorted = [...times].sort((a, b) => a - b);
+const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const ms = (x) => `${x.toFixed(2)} ms`;
+const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
+// A section of docs/benchmarks.md (bench/run --docs appends it there).
+console.log(`## minicc-lsp: a one-character didChange in a 1 MiB document to its publishDiagnostics
+
+\`node bench/lsp.mjs\`: ${text.length} bytes, ${copies * 4} lines; ${changes} changes over the server's pipes,
+alternately typing a letter after a constant in the middle (one error) and deleting it (none).
+
+| didChange to publishDiagnostics | ms |
+|---|---:|
+| median | ${at(0.5).toFixed(2)} |
+| 95th percentile | ${at(0.95).toFixed(2)} |
+| max | ${sorted[sorted.length - 1].toFixed(2)} |
+| min | ${sorted[0].toFixed(2)} |
+| the server's CPU time a change (user + system) | ${cpuPerChange.toFixed(2)} |
+
+| the server's memory | VmRSS KiB |
+|---|---:|
+| after didOpen | ${memoryAfterOpen.rss} |
+${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
+| peak (VmHWM) | ${peak} |
+
+Each request once on that document, from sending it to its answer parsed by
+the client, and the server's CPU time (clock ticks of 10 ms):
+
+| request | ms | server CPU ms | answer bytes |
+|---|---:|---:|---:|
+${requestRows.join('\n')}
+`);

@@ -1,0 +1,94 @@
+// minicc-lsp: the language server, over standard input and output. Each
+// message is read whole, handled, and its answers are written before the
+// next one is read, so that a change's diagnostics go out at once.
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "lsp_server.h"
+#include "message_reader.h"
+#include "minicc_version.h"
+
+static const char usage[] = "usage: minicc-lsp [--stdio | --help | --version]\n";
+
+static const char help[] =
+    "A language server for minicc over standard input and output (the Language\n"
+    "Server Protocol, JSON-RPC with Content-Length framing). An editor starts it;\n"
+    "it answers until the exit notification.\n"
+    "\n"
+    "  --stdio         talk over standard input and output (the default)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+// All or nothing for the client: a message is written whole, or the server
+// ends, so that no partial message is left on standard output.
+static bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += (size_t)wrote;
+    }
+    return true;
+}
+
+static int write_stdout_text(const char* text) {
+    fputs(text, stdout);
+    return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;
+}
+
+static int serve() {
+    // A client that goes away shows as a failed write, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+    lsp_server server = lsp_server_start();
+    message_reader reader = message_reader_start(0);
+    int status = 1;
+    for (;;) {
+        const char* body = nullptr;
+        size_t length = 0;
+        std::string problem;
+        message_status read = message_read(&reader, &body, &length, &problem);
+        if (read == MESSAGE_BROKEN) {
+            fprintf(stderr, "minicc-lsp: %s\n", problem.c_str());
+            break;
+        }
+        if (read == MESSAGE_END) {
+            status = lsp_server_status(&server);
+            if (status != 0) fprintf(stderr, "minicc-lsp: the input ended before exit\n");
+            break;
+        }
+        lsp_server_handle(&server, body, length);
+        if (!write_all(1, server.output)) {
+            fprintf(stderr, "minicc-lsp: cannot write to standard output: %s\n",
+                    strerror(errno ? errno : EIO));
+            break;
+        }
+        server.output.clear();
+        if (server.exiting) {
+            status = lsp_server_status(&server);
+            break;
+        }
+    }
+    lsp_server_release(&server);
+    return status;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 1) return serve();
+    // Editors often start a server with --stdio: it is the only transport.
+    if (argc == 2 && strcmp(argv[1], "--stdio") == 0) return serve();
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        printf("%s\n", usage);
+        return write_stdout_text(help);
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        return write_stdout_text("minicc-lsp " MINICC_VERSION "\n");
+    }
+    fprintf(stderr, "minicc-lsp: unknown option '%s'\n%s", argv[1], usage);
+    return 1;
+}

@@ -1,0 +1,54 @@
+#include "hover.h"
+
+#include <string>
+
+#include "ast_print.h"
+#include "error_message.h"
+#include "range_json.h"
+#include "source_place.h"
+#include "source_tokens.h"
+#include "statement_at.h"
+
+static std::string place_text(int line, int column) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+static std::string token_text(const text_view* text, token t) {
+    char described[error_message_capacity];
+    describe_token(t, text->buf, (int)text->size, described, sizeof described);
+    source_place place = source_place_of(text->buf, (int)(t.start - text->buf));
+    return std::string(described) + " (" + token_type_str(t.type) + ") at " +
+           place_text(place.line, place.column);
+}
+
+json hover(const text_document* document, position_encoding encoding, size_t offset) {
+    text_view text = text_document_view(document, encoding);
+    const minicc_document* parsed = document->parsed;
+    token t;
+    bool on_token = source_token_at(text.buf, text.size, offset, &t);
+    size_t at = on_token ? (size_t)(t.start - text.buf) : offset;
+    int32_t index = statement_at(parsed, at);
+    if (!on_token && index < 0) return nullptr;
+    std::string value;
+    if (on_token) value = token_text(&text, t);
+    if (on_token && t.type == TOKEN_ELSE && parsed) {
+        for (size_t i = 0; i < parsed->statement_count; i++) {
+            const minicc_statement* s = &parsed->statements[i];
+            if (s->else_offset != (int32_t)at) continue;
+            value += "\nbelongs to the 'if' at " + place_text(s->start.line, s->start.column);
+            break;
+        }
+    }
+    if (index >= 0) {
+        const minicc_statement* s = &parsed->statements[index];
+        if (!value.empty()) value += "\nin ";
+        value += s->type == MINICC_STATEMENT_IF_ELSE ? "STATEMENT_IF_ELSE" : "STATEMENT_RETURN";
+        value += " from " + place_text(s->start.line, s->start.column) + " to " +
+                 place_text(s->end.line, s->end.column);
+    }
+    size_t start = on_token ? at : (size_t)parsed->statements[index].start.offset;
+    size_t end =
+        on_token ? (size_t)(t.end - text.buf) : (size_t)parsed->statements[index].end.offset;
+    return json{{"contents", {{"kind", "plaintext"}, {"value", value}}},
+                {"range", range_json(&text, start, end)}};
+}

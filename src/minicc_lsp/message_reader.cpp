@@ -1,0 +1,46 @@
+#include "message_reader.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "message_frame.h"
+
+message_reader message_reader_start(int fd) { return {fd, std::string(), 0}; }
+
+message_status message_read(message_reader* reader, const char** body, size_t* length,
+                            std::string* problem) {
+    // What was given out last time is dropped before more is read, so the
+    // buffer holds at most one message and one read beyond it.
+    reader->buffer.erase(0, reader->taken);
+    reader->taken = 0;
+    for (;;) {
+        const uint8_t* data = (const uint8_t*)reader->buffer.data();
+        frame f = frame_scan(data, reader->buffer.size());
+        if (f.status == FRAME_BROKEN) {
+            *problem = f.problem;
+            return MESSAGE_BROKEN;
+        }
+        if (f.status == FRAME_MESSAGE) {
+            *body = reader->buffer.data() + f.body_start;
+            *length = f.body_length;
+            reader->taken = f.body_start + f.body_length;
+            return MESSAGE_READ;
+        }
+        // A known body length lets its bytes come in one allocation.
+        if (f.body_start != 0) reader->buffer.reserve(f.body_start + f.body_length);
+        char chunk[1 << 16];
+        ssize_t got = read(reader->fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *problem = std::string("cannot read the input: ") + strerror(errno);
+            return MESSAGE_BROKEN;
+        }
+        if (got == 0) {
+            if (reader->buffer.empty()) return MESSAGE_END;
+            *problem = "the input ended inside a message";
+            return MESSAGE_BROKEN;
+        }
+        reader->buffer.append(chunk, (size_t)got);
+    }
+}

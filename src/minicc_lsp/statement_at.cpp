@@ -1,0 +1,15 @@
+#include "statement_at.h"
+
+int32_t statement_at(const minicc_document* document, size_t offset) {
+    if (!document) return -1;
+    // Statements come parent first, in file order, and a statement's bytes
+    // hold its branches' and no other's: the last one that holds offset is
+    // the innermost. The first one that starts after offset ends the search.
+    int32_t found = -1;
+    for (size_t i = 0; i < document->statement_count; i++) {
+        const minicc_statement* s = &document->statements[i];
+        if ((size_t)s->start.offset > offset) break;
+        if (offset <= (size_t)s->end.offset) found = (int32_t)i;
+    }
+    return found;
+}

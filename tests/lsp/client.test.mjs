@@ -1,0 +1,538 @@
+// minicc-lsp driven by a real JSON-RPC client (vscode-jsonrpc, as VS Code's
+// language client uses it): the lifecycle, every request, positions in both
+// encodings with astral characters, and bad input.
+//   MINICC_LSP     the server (default build/release/minicc-lsp)
+//   MINICC_PARSE   minicc-parse, whose -k errors the diagnostics must equal
+//   MINICC_FORMAT  minicc-format, whose text the formatting edits must make
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import rpc from 'vscode-jsonrpc/node.js';
+
+const sourceDir = fileURLToPath(new URL('../..', import.meta.url));
+const buildDir = path.join(sourceDir, 'build/release');
+const serverPath = process.env.MINICC_LSP ?? path.join(buildDir, 'minicc-lsp');
+const parsePath = process.env.MINICC_PARSE ?? path.join(buildDir, 'minicc-parse');
+const formatPath = process.env.MINICC_FORMAT ?? path.join(buildDir, 'minicc-format');
+
+const uri = 'file:///work/a.c';
+
+// A server process with a client connection over its standard streams.
+function startServer() {
+  const proc = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  const conn = rpc.createMessageConnection(new rpc.StreamMessageReader(proc.stdout),
+    new rpc.StreamMessageWriter(proc.stdin));
+  // Every publishDiagnostics, in order, and the waiters for the next ones.
+  const published = [];
+  const waiters = [];
+  conn.onNotification('textDocument/publishDiagnostics', (params) => {
+    published.push(params);
+    while (waiters.length) waiters.shift()();
+  });
+  conn.listen();
+  return {
+    proc, conn, exited, published,
+    stderr: () => stderr,
+    // The next publishDiagnostics after those already taken.
+    async nextDiagnostics() {
+      while (published.length === 0) await new Promise((resolve) => waiters.push(resolve));
+      return published.shift();
+    },
+  };
+}
+
+async function initialized(capabilities = {}) {
+  const s = startServer();
+  const result = await s.conn.sendRequest('initialize', { processId: null, rootUri: null, capabilities });
+  s.conn.sendNotification('initialized', {});
+  s.result = result;
+  return s;
+}
+
+async function stop(s) {
+  await s.conn.sendRequest('shutdown');
+  s.conn.sendNotification('exit');
+  const { code, signal } = await s.exited;
+  s.conn.dispose();
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+}
+
+async function open(s, text, version = 1) {
+  s.conn.sendNotification('textDocument/didOpen', { textDocument: { uri, languageId: 'minicc', version, text } });
+  return s.nextDiagnostics();
+}
+
+async function change(s, version, contentChanges) {
+  s.conn.sendNotification('textDocument/didChange', { textDocument: { uri, version }, contentChanges });
+  return s.nextDiagnostics();
+}
+
+async function rejected(promise) {
+  try {
+    await promise;
+  } catch (e) {
+    return { code: e.code, message: e.message };
+  }
+  assert.fail('the request did not fail');
+}
+
+const doc = { textDocument: { uri } };
+const pos = (line, character) => ({ line, character });
+const range = (l1, c1, l2, c2) => ({ start: pos(l1, c1), end: pos(l2, c2) });
+
+// minicc-parse -k's errors for the same text, the messages that the
+// diagnostics must carry.
+function parseErrors(text) {
+  let out;
+  try {
+    out = execFileSync(parsePath, ['--json', '-k', '--max-errors=0', '-'], { input: text, stdio: ['pipe', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
+  } catch (e) {
+    out = e.stdout;
+  }
+  return JSON.parse(out.toString('utf8')).errors ?? [];
+}
+
+describe('lifecycle', () => {
+  test('a request before initialize is refused; initialize answers capabilities', async () => {
+    const s = startServer();
+    assert.equal((await rejected(s.conn.sendRequest('textDocument/hover', { ...doc, position: pos(0, 0) }))).code, -32002);
+    assert.equal((await rejected(s.conn.sendRequest('shutdown'))).code, -32002);
+    const result = await s.conn.sendRequest('initialize', { processId: null, rootUri: null, capabilities: {} });
+    const c = result.capabilities;
+    assert.equal(c.positionEncoding, 'utf-16');
+    assert.deepEqual(c.textDocumentSync, { openClose: true, change: 2 });
+    assert.deepEqual(c.semanticTokensProvider.legend.tokenTypes, ['keyword', 'number', 'variable', 'operator', 'invalid']);
+    assert.equal(c.semanticTokensProvider.full, true);
+    for (const p of ['documentSymbolProvider', 'foldingRangeProvider', 'selectionRangeProvider',
+      'documentHighlightProvider', 'hoverProvider', 'documentFormattingProvider']) {
+      assert.equal(c[p], true, p);
+    }
+    assert.equal(result.serverInfo.name, 'minicc-lsp');
+    assert.equal((await rejected(s.conn.sendRequest('initialize', { capabilities: {} }))).code, -32600);
+    await stop(s);
+  });
+
+  test('utf-8 positions only when the client offers them', async () => {
+    for (const [offered, chosen] of [[['utf-8', 'utf-16'], 'utf-8'], [['utf-32', 'utf-16'], 'utf-16'], [['utf-16', 'utf-8'], 'utf-8']]) {
+      const s = await initialized({ general: { positionEncodings: offered } });
+      assert.equal(s.result.capabilities.positionEncoding, chosen, offered.join());
+      await stop(s);
+    }
+  });
+
+  test('unknown requests fail, unknown notifications and $/ ones are taken in silence', async () => {
+    const s = await initialized();
+    assert.equal((await rejected(s.conn.sendRequest('textDocument/completion', { ...doc, position: pos(0, 0) }))).code, -32601);
+    s.conn.sendNotification('$/cancelRequest', { id: 1 });
+    s.conn.sendNotification('$/setTrace', { value: 'verbose' });
+    s.conn.sendNotification('workspace/didChangeConfiguration', { settings: {} });
+    s.conn.sendNotification('$/unknown', {});
+    const d = await open(s, 'return 1');
+    assert.deepEqual(d.diagnostics, []);
+    await stop(s);
+  });
+
+  test('after shutdown only exit is taken; exit without shutdown is status 1', async () => {
+    const s = await initialized();
+    assert.equal(await s.conn.sendRequest('shutdown'), null);
+    assert.equal((await rejected(s.conn.sendRequest('textDocument/documentSymbol', doc))).code, -32600);
+    s.conn.sendNotification('exit');
+    assert.deepEqual(await s.exited, { code: 0, signal: null });
+
+    const t = await initialized();
+    t.conn.sendNotification('exit');
+    assert.deepEqual(await t.exited, { code: 1, signal: null });
+  });
+});
+
+describe('diagnostics', () => {
+  test('every error with its token range, message and note, as minicc-parse -k reports them', async () => {
+    const s = await initialized();
+    const text = 'if (1) return 2 else retrun 3\nreturn x\n\nif (\n';
+    const d = await open(s, text, 7);
+    assert.equal(d.uri, uri);
+    assert.equal(d.version, 7);
+    const expected = parseErrors(text);
+    assert.equal(expected.length, 3);
+    assert.deepEqual(d.diagnostics.map((x) => x.message),
+      expected.map((e) => (e.note ? `${e.message}\n${e.note}` : e.message)));
+    assert.deepEqual(d.diagnostics[0], {
+      range: range(0, 21, 0, 27), severity: 1, source: 'minicc',
+      message: "expected a statement ('if' or 'return') after 'else', found identifier 'retrun'\ndid you mean 'return'?",
+    });
+    assert.deepEqual(d.diagnostics[1].range, range(1, 7, 1, 8));
+    // At the end of the document: an empty range there.
+    assert.deepEqual(d.diagnostics[2].range, range(4, 0, 4, 0));
+    await stop(s);
+  });
+
+  test('a change is answered with its diagnostics; a clean text and a close give an empty list', async () => {
+    const s = await initialized();
+    assert.equal((await open(s, 'if (1) return')).diagnostics.length, 1);
+    const fixed = await change(s, 2, [{ range: range(0, 13, 0, 13), text: ' 2' }]);
+    assert.equal(fixed.version, 2);
+    assert.deepEqual(fixed.diagnostics, []);
+    const broken = await change(s, 3, [{ text: 'else' }]);
+    assert.equal(broken.diagnostics.length, 1);
+    s.conn.sendNotification('textDocument/didClose', doc);
+    const closed = await s.nextDiagnostics();
+    assert.equal(closed.uri, uri);
+    assert.deepEqual(closed.diagnostics, []);
+    await stop(s);
+  });
+
+  test('up to 1000 errors, then "too many errors" at the first one left out', async () => {
+    const s = await initialized();
+    const d = await open(s, 'return x\n'.repeat(1005));
+    assert.equal(d.diagnostics.length, 1001);
+    assert.deepEqual(d.diagnostics[999].range, range(999, 7, 999, 8));
+    assert.equal(d.diagnostics[1000].message, 'too many errors');
+    assert.deepEqual(d.diagnostics[1000].range, range(1000, 7, 1000, 8));
+    await stop(s);
+  });
+
+  test('the limits: the nesting limit at its if, the tree store at the statement\'s first token', async () => {
+    const s = await initialized();
+    const nested = 'if (1) '.repeat(1001) + 'return 1';
+    const n = await open(s, nested);
+    assert.equal(n.diagnostics.length, 1);
+    assert.deepEqual(n.diagnostics[0].range, range(0, 7000, 0, 7002));
+    assert.equal(n.diagnostics[0].message, parseErrors(nested)[0].message);
+    // A full if/else tree of depth 15 takes more than the 1 MiB tree store.
+    const tree = (depth) => (depth === 0 ? 'return 1' : `if (1) ${tree(depth - 1)} else ${tree(depth - 1)}`);
+    const big = await change(s, 2, [{ text: `return 0\n\n  ${tree(15)} return 2\n` }]);
+    assert.equal(big.diagnostics.length, 1);
+    assert.match(big.diagnostics[0].message, /does not fit the tree store/);
+    assert.deepEqual(big.diagnostics[0].range, range(2, 2, 2, 4));
+    await stop(s);
+  });
+});
+
+// The semantic tokens' data as [line, character, length, type] rows.
+function decode(data) {
+  const rows = [];
+  let line = 0;
+  let character = 0;
+  for (let i = 0; i < data.length; i += 5) {
+    if (data[i] !== 0) character = 0;
+    line += data[i];
+    character += data[i + 1];
+    rows.push([line, character, data[i + 2], data[i + 3]]);
+    assert.equal(data[i + 4], 0);
+  }
+  return rows;
+}
+
+describe('positions', () => {
+  // 😀 is 4 bytes of UTF-8 and 2 UTF-16 units, é 2 bytes and 1 unit: the
+  // lexer sees each as one invalid token.
+  const text = 'if (1) return 😀 é\nreturn 2\r\nreturn 3';
+  const cases = [
+    {
+      encoding: 'utf-16',
+      tokens: [[0, 0, 2, 0], [0, 3, 1, 3], [0, 4, 1, 1], [0, 5, 1, 3], [0, 7, 6, 0], [0, 14, 2, 4], [0, 17, 1, 4],
+        [1, 0, 6, 0], [1, 7, 1, 1], [2, 0, 6, 0], [2, 7, 1, 1]],
+      emoji: range(0, 14, 0, 16),
+      // Inside the surrogate pair the range covers the whole character.
+      inside: pos(0, 15),
+      afterEmoji: 16,
+    },
+    {
+      encoding: 'utf-8',
+      tokens: [[0, 0, 2, 0], [0, 3, 1, 3], [0, 4, 1, 1], [0, 5, 1, 3], [0, 7, 6, 0], [0, 14, 4, 4], [0, 19, 2, 4],
+        [1, 0, 6, 0], [1, 7, 1, 1], [2, 0, 6, 0], [2, 7, 1, 1]],
+      emoji: range(0, 14, 0, 18),
+      inside: pos(0, 16),
+      afterEmoji: 18,
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.encoding}: tokens, diagnostics and edits around astral characters`, async () => {
+      const s = await initialized({ general: { positionEncodings: [c.encoding] } });
+      const d = await open(s, text);
+      assert.deepEqual(d.diagnostics.map((x) => x.range), [c.emoji]);
+      const tokens = await s.conn.sendRequest('textDocument/semanticTokens/full', doc);
+      assert.deepEqual(decode(tokens.data), c.tokens);
+      // Hover inside the character names the whole of it.
+      const h = await s.conn.sendRequest('textDocument/hover', { ...doc, position: c.inside });
+      assert.deepEqual(h.range, c.emoji);
+      assert.match(h.contents.value, /U\+1F600/);
+      // A change whose range starts inside the character replaces all of it.
+      const fixed = await change(s, 2, [{ range: { start: c.inside, end: pos(0, c.afterEmoji + 2) }, text: '4' }]);
+      assert.deepEqual(fixed.diagnostics, []);
+      const after = await s.conn.sendRequest('textDocument/semanticTokens/full', doc);
+      assert.deepEqual(decode(after.data).slice(0, 6), [[0, 0, 2, 0], [0, 3, 1, 3], [0, 4, 1, 1], [0, 5, 1, 3], [0, 7, 6, 0], [0, 14, 1, 1]]);
+      await stop(s);
+    });
+  }
+
+  test('positions past a line\'s end or the document are clamped; CR LF and CR end lines', async () => {
+    const s = await initialized();
+    await open(s, 'return 1\r\nreturn 2\rreturn 3');
+    // Past line 0's end: at its end, before the CR LF.
+    await change(s, 2, [{ range: range(0, 99, 0, 99), text: '0' }]);
+    // Past the document: at its end.
+    await change(s, 3, [{ range: range(9, 0, 9, 5), text: '\nreturn 4' }]);
+    // A range over the CR: the lone CR is a line end of its own.
+    const d = await change(s, 4, [{ range: range(1, 8, 2, 0), text: ' ' }]);
+    assert.deepEqual(d.diagnostics, []);
+    const symbols = await s.conn.sendRequest('textDocument/documentSymbol', doc);
+    assert.deepEqual(symbols.map((x) => x.name), ['return 10', 'return 2', 'return 3', 'return 4']);
+    assert.deepEqual(symbols.map((x) => x.range), [range(0, 0, 0, 9), range(1, 0, 1, 8), range(1, 9, 1, 17), range(2, 0, 2, 8)]);
+    await stop(s);
+  });
+
+  test('several changes in one notification apply in order', async () => {
+    const s = await initialized();
+    await open(s, 'return 1');
+    const d = await change(s, 2, [
+      { range: range(0, 0, 0, 0), text: 'if (2)\n' },
+      { range: range(1, 7, 1, 8), text: '3' },
+      { range: range(1, 8, 1, 8), text: ' else return 4' },
+    ]);
+    assert.deepEqual(d.diagnostics, []);
+    const symbols = await s.conn.sendRequest('textDocument/documentSymbol', doc);
+    assert.equal(symbols.length, 1);
+    assert.equal(symbols[0].name, 'if (2) else');
+    assert.deepEqual(symbols[0].children.map((x) => x.name), ['return 3', 'return 4']);
+    await stop(s);
+  });
+});
+
+describe('structure', () => {
+  const text = 'if (1)\n    if (2) return 3\n    else return 4\nelse\n    return 5\nreturn )\nreturn 7\n';
+  let s;
+
+  test('documentSymbol: good statements nested, the broken one left out', async () => {
+    s = await initialized();
+    await open(s, text);
+    const symbols = await s.conn.sendRequest('textDocument/documentSymbol', doc);
+    const shape = (x) => ({ name: x.name, range: x.range, selectionRange: x.selectionRange, children: x.children?.map(shape) });
+    assert.deepEqual(symbols.map(shape), [
+      {
+        name: 'if (1) else', range: range(0, 0, 4, 12), selectionRange: range(0, 0, 0, 2),
+        children: [
+          {
+            name: 'if (2) else', range: range(1, 4, 2, 17), selectionRange: range(1, 4, 1, 6),
+            children: [
+              { name: 'return 3', range: range(1, 11, 1, 19), selectionRange: range(1, 11, 1, 17), children: undefined },
+              { name: 'return 4', range: range(2, 9, 2, 17), selectionRange: range(2, 9, 2, 15), children: undefined },
+            ],
+          },
+          { name: 'return 5', range: range(4, 4, 4, 12), selectionRange: range(4, 4, 4, 10), children: undefined },
+        ],
+      },
+      { name: 'return 7', range: range(6, 0, 6, 8), selectionRange: range(6, 0, 6, 6), children: undefined },
+    ]);
+  });
+
+  test('foldingRange: each statement over more than one line', async () => {
+    const folds = await s.conn.sendRequest('textDocument/foldingRange', doc);
+    assert.deepEqual(folds.map((f) => [f.startLine, f.endLine]), [[0, 4], [1, 2]]);
+  });
+
+  test('selectionRange: the token, then each statement around it', async () => {
+    const [r, between] = await s.conn.sendRequest('textDocument/selectionRange', { ...doc, positions: [pos(2, 16), pos(4, 2)] });
+    const chain = (x) => (x ? [x.range, ...chain(x.parent)] : []);
+    assert.deepEqual(chain(r), [range(2, 16, 2, 17), range(2, 9, 2, 17), range(1, 4, 2, 17), range(0, 0, 4, 12)]);
+    // Between tokens: an empty range there, then the statement.
+    assert.deepEqual(chain(between), [range(4, 2, 4, 2), range(0, 0, 4, 12)]);
+  });
+
+  test('documentHighlight: an if and its else, from either', async () => {
+    const pair = [{ range: range(1, 4, 1, 6), kind: 1 }, { range: range(2, 4, 2, 8), kind: 1 }];
+    const cases = [[pos(1, 5), pair], [pos(2, 6), pair], [pos(2, 8), pair],
+      [pos(3, 0), [{ range: range(0, 0, 0, 2), kind: 1 }, { range: range(3, 0, 3, 4), kind: 1 }]],
+      [pos(1, 12), []], [pos(5, 0), []]];
+    for (const [at, expected] of cases) {
+      assert.deepEqual(await s.conn.sendRequest('textDocument/documentHighlight', { ...doc, position: at }), expected, JSON.stringify(at));
+    }
+  });
+
+  test('hover: the token, the if an else belongs to, the statement', async () => {
+    const cases = [
+      [pos(2, 5), "'else' (TOKEN_ELSE) at line 3, column 5\nbelongs to the 'if' at line 2, column 5\nin STATEMENT_IF_ELSE from line 2, column 5 to line 3, column 18", range(2, 4, 2, 8)],
+      [pos(1, 8), "constant '2' (TOKEN_CONSTANT) at line 2, column 9\nin STATEMENT_IF_ELSE from line 2, column 5 to line 3, column 18", range(1, 8, 1, 9)],
+      [pos(4, 2), 'STATEMENT_IF_ELSE from line 1, column 1 to line 5, column 13', range(0, 0, 4, 12)],
+      [pos(5, 7), "')' (TOKEN_RPAREN) at line 6, column 8", range(5, 7, 5, 8)],
+    ];
+    for (const [at, value, r] of cases) {
+      const h = await s.conn.sendRequest('textDocument/hover', { ...doc, position: at });
+      assert.deepEqual(h, { contents: { kind: 'plaintext', value }, range: r }, JSON.stringify(at));
+    }
+    assert.equal(await s.conn.sendRequest('textDocument/hover', { ...doc, position: pos(7, 0) }), null);
+    await stop(s);
+  });
+});
+
+// A TextEdit list applied to a text, from the last edit back.
+function applyEdits(text, edits) {
+  const lines = text.split('\n');
+  const offset = (p) => lines.slice(0, p.line).reduce((n, l) => n + l.length + 1, 0) + p.character;
+  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+  for (const e of sorted) text = text.slice(0, offset(e.range.start)) + e.newText + text.slice(offset(e.range.end));
+  return text;
+}
+
+describe('formatting', () => {
+  const cases = [
+    'if (1) if (2) return 3 else return 4 else if (5) return 6',
+    'return 007\n\n\n  return 8   ',
+    'if (1) return 2\n',
+    '',
+    'if(1)return 2 else return 3 /* no comments */',
+  ];
+  test('the edits make what minicc-format writes, and nothing on a formatted text', async () => {
+    const s = await initialized();
+    for (const [i, text] of cases.entries()) {
+      const d = await (i === 0 ? open(s, text) : change(s, i + 1, [{ text }]));
+      const options = { tabSize: 8, insertSpaces: false };
+      if (d.diagnostics.length > 0) {
+        const e = await rejected(s.conn.sendRequest('textDocument/formatting', { ...doc, options }));
+        assert.deepEqual(e, { code: -32803, message: d.diagnostics[0].message.split('\n')[0] });
+        continue;
+      }
+      const formatted = execFileSync(formatPath, ['-'], { input: text }).toString('utf8');
+      const edits = await s.conn.sendRequest('textDocument/formatting', { ...doc, options });
+      assert.equal(applyEdits(text, edits), formatted, JSON.stringify(text));
+      await change(s, 100 + i, [{ text: formatted }]);
+      assert.deepEqual(await s.conn.sendRequest('textDocument/formatting', { ...doc, options }), []);
+    }
+    await stop(s);
+  });
+
+  test('a document with errors gets -32803 with its first error\'s message', async () => {
+    const s = await initialized();
+    await open(s, 'return\nif (1');
+    const e = await rejected(s.conn.sendRequest('textDocument/formatting', { ...doc, options: { tabSize: 4, insertSpaces: true } }));
+    assert.deepEqual(e, { code: -32803, message: parseErrors('return\nif (1')[0].message });
+    await stop(s);
+  });
+});
+
+// The messages on standard output, which must be whole ones, one after
+// another, with no partial one.
+function wholeFrames(bytes) {
+  const messages = [];
+  let at = 0;
+  while (at < bytes.length) {
+    const headerEnd = bytes.indexOf('\r\n\r\n', at);
+    assert.ok(headerEnd >= 0, 'a header without its end');
+    const m = /^Content-Length: (\d+)$/.exec(bytes.subarray(at, headerEnd).toString('latin1'));
+    assert.ok(m, 'a header that is not one Content-Length');
+    const start = headerEnd + 4;
+    at = start + Number(m[1]);
+    assert.ok(at <= bytes.length, 'a body cut short');
+    messages.push(JSON.parse(bytes.subarray(start, at).toString('utf8')));
+  }
+  return messages;
+}
+
+// The messages a server writes for raw input; its status and standard error.
+async function rawRun(input) {
+  const proc = spawn(serverPath, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  let stdout = Buffer.alloc(0);
+  proc.stderr.on('data', (d) => { stderr += d; });
+  proc.stdout.on('data', (d) => { stdout = Buffer.concat([stdout, d]); });
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  proc.stdin.on('error', () => {});
+  proc.stdin.end(input);
+  const { code, signal } = await exited;
+  await new Promise((resolve) => setImmediate(resolve));
+  const messages = wholeFrames(stdout);
+  return { code, signal, stderr, messages, stdout };
+}
+
+const frame = (body) => {
+  const bytes = Buffer.from(body, 'utf8');
+  return Buffer.concat([Buffer.from(`Content-Length: ${bytes.length}\r\n\r\n`), bytes]);
+};
+const request = (id, method, params) => frame(JSON.stringify({ jsonrpc: '2.0', id, method, params }));
+const notify = (method, params) => frame(JSON.stringify({ jsonrpc: '2.0', method, params }));
+const init = request(1, 'initialize', { capabilities: {} });
+const bye = Buffer.concat([request(99, 'shutdown'), notify('exit')]);
+
+describe('bad input', () => {
+  test('bodies that are not JSON, not messages, or have wrong params: an error each, and the server goes on', async () => {
+    const opened = notify('textDocument/didOpen', { textDocument: { uri, languageId: 'minicc', version: 1, text: 'return 1' } });
+    const bad = [
+      [frame('{"jsonrpc": "2.0", "id": 2, "method": '), null, -32700],
+      [frame('\xff\xfe'), null, -32700],
+      [frame('[]'), null, -32600],
+      [frame('42'), null, -32600],
+      [frame('{"id": 3, "method": "shutdown"}'), 3, -32600],
+      [frame('{"jsonrpc": "2.0", "id": 4}'), 4, -32600],
+      [frame('{"jsonrpc": "2.0", "id": 5, "method": 7}'), 5, -32600],
+      [frame('{"jsonrpc": "2.0", "id": 6, "method": "textDocument/hover", "params": 1}'), 6, -32600],
+      [frame('{"jsonrpc": "2.0", "id": {"a": 1}, "method": "shutdown"}'), null, -32600],
+      [request(7, 'textDocument/hover', { textDocument: { uri } }), 7, -32602],
+      [request(8, 'textDocument/hover', { textDocument: { uri }, position: { line: -1, character: 0 } }), 8, -32602],
+      [request(9, 'textDocument/hover', { textDocument: { uri }, position: { line: 'a', character: 0 } }), 9, -32602],
+      [request(10, 'textDocument/hover', { textDocument: { uri: 'file:///not-open.c' }, position: pos(0, 0) }), 10, -32602],
+      [request(11, 'textDocument/selectionRange', { textDocument: { uri }, positions: [pos(0, 0), 3] }), 11, -32602],
+      [request(12, 'textDocument/documentSymbol', {}), 12, -32602],
+      [request(13, 'textDocument/documentSymbol', [1]), 13, -32602],
+      [request('s', 'textDocument/foldingRange', { textDocument: {} }), 's', -32602],
+    ];
+    // Notifications with wrong params: no answer, a log line, the server goes on.
+    const quiet = [
+      notify('textDocument/didOpen', { textDocument: { uri: 'file:///b.c' } }),
+      notify('textDocument/didChange', { textDocument: { uri }, contentChanges: [{ range: range(0, 5, 0, 2), text: 'x' }] }),
+      notify('textDocument/didChange', { textDocument: { uri: 'file:///not-open.c' }, contentChanges: [] }),
+    ];
+    const input = Buffer.concat([init, opened, ...bad.map((b) => b[0]), ...quiet, request(50, 'textDocument/documentSymbol', { textDocument: { uri } }), bye]);
+    const r = await rawRun(input);
+    assert.equal(r.signal, null);
+    assert.equal(r.code, 0, r.stderr);
+    const errors = r.messages.filter((m) => m.error);
+    assert.deepEqual(errors.map((m) => [m.id, m.error.code]), bad.map((b) => [b[1], b[2]]));
+    // The didChange with a backwards range published the unchanged text.
+    const symbols = r.messages.find((m) => m.id === 50);
+    assert.deepEqual(symbols.result.map((x) => x.name), ['return 1']);
+    assert.equal(r.stderr.trim().split('\n').length, quiet.length, r.stderr);
+  });
+
+  const broken = [
+    ['no Content-Length', Buffer.from('Content-Type: application/json\r\n\r\n{}'), /no Content-Length/],
+    ['a length that is not a number', Buffer.from('Content-Length: 12a\r\n\r\n{}'), /not a number/],
+    ['a negative length', Buffer.from('Content-Length: -2\r\n\r\n{}'), /not a number/],
+    ['a body over 64 MiB', Buffer.from(`Content-Length: ${64 * 1024 * 1024 + 1}\r\n\r\n{}`), /over 64 MiB/],
+    ['a huge length', Buffer.from('Content-Length: 99999999999999999999999999\r\n\r\n'), /over 64 MiB/],
+    ['a header line with no colon', Buffer.from('Content-Length 2\r\n\r\n{}'), /header/],
+    ['the input ending inside a body', Buffer.from('Content-Length: 50\r\n\r\n{"jsonrpc"'), /ended inside a message/],
+    ['the input ending inside a header', Buffer.from('Content-Len'), /ended inside a message/],
+  ];
+  for (const [what, bytes, problem] of broken) {
+    test(`a broken header ends the server with one line and status 1: ${what}`, async () => {
+      const r = await rawRun(Buffer.concat([init, bytes]));
+      assert.equal(r.signal, null);
+      assert.equal(r.code, 1);
+      assert.match(r.stderr, problem);
+      assert.match(r.stderr, /^minicc-lsp: [^\n]+\n$/);
+      // The answer to initialize, whole, and nothing after it.
+      assert.deepEqual(r.messages.map((m) => m.id), [1]);
+    });
+  }
+
+  test('the input ending between messages without exit: status 1', async () => {
+    const r = await rawRun(init);
+    assert.equal(r.code, 1);
+    assert.deepEqual(r.messages.map((m) => m.id), [1]);
+  });
+
+  test('bare LF line ends and a Content-Type are taken', async () => {
+    const body = JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } });
+    const r = await rawRun(Buffer.concat([
+      Buffer.from(`content-length: ${body.length}\nContent-Type: application/vscode-jsonrpc; charset=utf-8\n\n${body}`), bye]));
+    assert.equal(r.code, 0, r.stderr);
+    assert.deepEqual(r.messages.map((m) => m.id), [1, 99]);
+  });
+});
