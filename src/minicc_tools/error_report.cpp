@@ -32,22 +32,23 @@ static int character_start(const uint8_t* buf, int line_start, int at) {
     return at;
 }
 
-// The bytes [from, to) of a line shown as they read, and the caret under
-// offset, the caret line keeping the line's tabs so that it lines up on any
-// terminal. Text cut at either end stands as "...".
-static void write_shown_line(FILE* out, const uint8_t* buf, int from, int to, int offset,
-                             bool cut_before, bool cut_after, int gutter, bool color,
-                             const char* caret_color, const char* reset_color) {
+// The bytes [from, to) of line shown as they read, and the caret under
+// caret (the start of a character), the caret line keeping the line's tabs
+// so that it lines up on any terminal. The line cut at either end has "..."
+// there.
+static void write_shown_line(FILE* out, const uint8_t* buf, source_line line, int from, int to,
+                             int caret, int gutter, bool color) {
     const uint8_t* end = buf + to;
+    bool cut_before = from > line.start;
     if (cut_before) fputs("...", out);
     for (const uint8_t* p = buf + from; p < end;) {
         shown_char shown = shown_char_at(p, end, true);
         fwrite(shown.text, 1, (size_t)shown.length, out);
         p += shown.bytes;
     }
-    if (cut_after) fputs("...", out);
+    if (to < line.end) fputs("...", out);
     fprintf(out, "\n%*s | %s", gutter, "", cut_before ? "   " : "");
-    for (const uint8_t* p = buf + from; p < buf + offset;) {
+    for (const uint8_t* p = buf + from; p < buf + caret;) {
         shown_char shown = shown_char_at(p, end, true);
         if (shown.text[0] == '\t') {
             putc_unlocked('\t', out);
@@ -56,7 +57,7 @@ static void write_shown_line(FILE* out, const uint8_t* buf, int from, int to, in
         }
         p += shown.bytes;
     }
-    fprintf(out, "%s^%s\n", color ? caret_color : "", color ? reset_color : "");
+    fprintf(out, "%s^%s\n", color ? bold_green : "", color ? reset : "");
 }
 
 // The source line of offset: whole when it is short, else the window of
@@ -88,7 +89,7 @@ static void write_source_line(FILE* out, const uint8_t* buf, int size, int offse
         caret = offset;
     }
     if (from == line.start && to == line.end && total <= shown_line_most) {
-        write_shown_line(out, buf, from, to, caret, false, false, gutter, color, bold_green, reset);
+        write_shown_line(out, buf, line, from, to, caret, gutter, color);
         return;
     }
     // The window in shown bytes: centred on the caret, moved inside the
@@ -111,8 +112,7 @@ static void write_source_line(FILE* out, const uint8_t* buf, int size, int offse
         end = (int)(p - buf);
     }
     if (start < 0) start = end;
-    write_shown_line(out, buf, start, end, caret, start > line.start, end < line.end, gutter, color,
-                     bold_green, reset);
+    write_shown_line(out, buf, line, start, end, caret, gutter, color);
 }
 
 // place is the place of offset, which a caller may count as it goes.
