@@ -60,11 +60,27 @@ static void write_shown_line(FILE* out, const uint8_t* buf, source_line line, in
     fprintf(out, "%s^%s\n", color ? bold_green : "", color ? reset : "");
 }
 
+// The part of the line of offset that a report may show: from the line's
+// start, which the place's column gives, to its end, or on a line that goes
+// on far past offset to a point well past the widest window (whatever lies
+// beyond is cut anyway). So a report costs the same on a line of any length,
+// and many errors on one long line cost no more than as many short ones.
+static source_line line_around(const uint8_t* buf, int size, int offset, source_place place) {
+    int start = offset - (place.column - 1);
+    int far = shown_line_most + 8;
+    int looked = size - offset < far ? size - offset : far;
+    const void* lf = memchr(buf + offset, '\n', (size_t)looked);
+    if (!lf) return {start, looked < far ? size : offset + far};
+    int end = (int)((const uint8_t*)lf - buf);
+    if (end > start && buf[end - 1] == '\r') end--;
+    return {start, end};
+}
+
 // The source line of offset: whole when it is short, else the window of
 // whole characters around the caret, centred where the line allows.
-static void write_source_line(FILE* out, const uint8_t* buf, int size, int offset, int gutter,
-                              bool color) {
-    source_line line = source_line_at(buf, size, offset);
+static void write_source_line(FILE* out, const uint8_t* buf, int size, int offset,
+                              source_place place, int gutter, bool color) {
+    source_line line = line_around(buf, size, offset, place);
     // A character shows as 1 to 4 bytes for each of its bytes, so the window
     // lies within shown_line_most bytes of the caret on either side: only
     // those are measured, however long the line.
@@ -123,7 +139,7 @@ static void write_report_at(FILE* out, const char* file_name, const uint8_t* buf
 
     // The gutter holds the line number; the caret line has blanks there.
     int gutter = fprintf(out, "%5d | ", place.line) - 3;
-    write_source_line(out, buf, size, offset, gutter, color);
+    write_source_line(out, buf, size, offset, place, gutter, color);
 }
 
 void write_error_report(FILE* out, const char* file_name, const uint8_t* buf, int size, int offset,
