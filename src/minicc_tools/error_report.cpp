@@ -38,26 +38,42 @@ static int character_start(const uint8_t* buf, int line_start, int at) {
 // there.
 static void write_shown_line(FILE* out, const uint8_t* buf, source_line line, int from, int to,
                              int caret, int gutter, bool color) {
+    // At most shown_line_most bytes are shown, and the caret line has no
+    // more columns than that: each line is put together here and written in
+    // one call.
+    char text[shown_line_most + 16];
+    char blanks[shown_line_most + 16];
+    int text_length = 0;
+    int blanks_length = 0;
     const uint8_t* end = buf + to;
-    bool cut_before = from > line.start;
-    if (cut_before) fputs("...", out);
+    if (from > line.start) {
+        memcpy(text, "...", 3);
+        memcpy(blanks, "   ", 3);
+        text_length = blanks_length = 3;
+    }
     for (const uint8_t* p = buf + from; p < end;) {
         shown_char shown = shown_char_at(p, end, true);
-        fwrite(shown.text, 1, (size_t)shown.length, out);
-        p += shown.bytes;
-    }
-    if (to < line.end) fputs("...", out);
-    fprintf(out, "\n%*s | %s", gutter, "", cut_before ? "   " : "");
-    for (const uint8_t* p = buf + from; p < buf + caret;) {
-        shown_char shown = shown_char_at(p, end, true);
-        if (shown.text[0] == '\t') {
-            putc_unlocked('\t', out);
-        } else {
-            fprintf(out, "%*s", shown.columns, "");
+        if (text_length + shown.length > shown_line_most + 6) break;
+        memcpy(text + text_length, shown.text, (size_t)shown.length);
+        text_length += shown.length;
+        if (p < buf + caret) {
+            // A tab stays a tab, so that the caret lines up whatever the
+            // terminal's tab stops.
+            if (shown.text[0] == '\t') {
+                blanks[blanks_length++] = '\t';
+            } else {
+                memset(blanks + blanks_length, ' ', (size_t)shown.columns);
+                blanks_length += shown.columns;
+            }
         }
         p += shown.bytes;
     }
-    fprintf(out, "%s^%s\n", color ? bold_green : "", color ? reset : "");
+    if (to < line.end) {
+        memcpy(text + text_length, "...", 3);
+        text_length += 3;
+    }
+    fprintf(out, "%.*s\n%*s | %.*s%s^%s\n", text_length, text, gutter, "", blanks_length, blanks,
+            color ? bold_green : "", color ? reset : "");
 }
 
 // The part of the line of offset that a report may show: from the line's

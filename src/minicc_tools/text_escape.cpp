@@ -56,7 +56,7 @@ void escape_into(const uint8_t* start, const uint8_t* end, char* out, int capaci
     out[length] = '\0';
 }
 
-shown_char shown_char_at(const uint8_t* p, const uint8_t* end, bool keep_tab) {
+shown_char shown_char_slowly(const uint8_t* p, const uint8_t* end, bool keep_tab) {
     shown_char shown = {1, 1, 1, {(char)*p}};
     if ((*p >= 0x20 && *p < 0x7f) || (*p == '\t' && keep_tab)) return shown;
     uint32_t code_point = 0;
@@ -70,11 +70,19 @@ shown_char shown_char_at(const uint8_t* p, const uint8_t* end, bool keep_tab) {
 }
 
 void write_shown(FILE* out, const uint8_t* start, const uint8_t* end) {
+    // The runs of characters shown as they are go out whole, escapes
+    // between them.
+    const uint8_t* run = start;
     for (const uint8_t* p = start; p < end;) {
         shown_char shown = shown_char_at(p, end, false);
-        fwrite(shown.text, 1, (size_t)shown.length, out);
+        if (shown.length != shown.bytes) {  // an escape
+            fwrite(run, 1, (size_t)(p - run), out);
+            fwrite(shown.text, 1, 4, out);
+            run = p + 1;
+        }
         p += shown.bytes;
     }
+    fwrite(run, 1, (size_t)(end - run), out);
 }
 
 char* shown_copy(const char* text) {

@@ -32,8 +32,14 @@ struct shown_char {
     char text[4];
 };
 
-// The character that starts at p, before end (p < end).
-shown_char shown_char_at(const uint8_t* p, const uint8_t* end, bool keep_tab);
+shown_char shown_char_slowly(const uint8_t* p, const uint8_t* end, bool keep_tab);
+
+// The character that starts at p, before end (p < end). Inline for the
+// common printable byte: a report measures its line a character at a time.
+inline shown_char shown_char_at(const uint8_t* p, const uint8_t* end, bool keep_tab) {
+    if (*p >= 0x20 && *p < 0x7f) return {1, 1, 1, {(char)*p}};
+    return shown_char_slowly(p, end, keep_tab);
+}
 
 // [start, end) shown as it reads, tabs escaped too, on a stdio stream.
 void write_shown(FILE* out, const uint8_t* start, const uint8_t* end);
