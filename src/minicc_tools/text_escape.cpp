@@ -57,8 +57,9 @@ void escape_into(const uint8_t* start, const uint8_t* end, char* out, int capaci
 }
 
 shown_char shown_char_slowly(const uint8_t* p, const uint8_t* end, bool keep_tab) {
+    // shown_char_at has taken the printable bytes.
     shown_char shown = {1, 1, 1, {(char)*p}};
-    if ((*p >= 0x20 && *p < 0x7f) || (*p == '\t' && keep_tab)) return shown;
+    if (*p == '\t' && keep_tab) return shown;
     uint32_t code_point = 0;
     int length = utf8_sequence(p, end, &code_point);
     if (length && code_point >= 0xa0) {

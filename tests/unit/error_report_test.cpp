@@ -224,4 +224,19 @@ TEST(ErrorReport, FileNameShown) {
     EXPECT_EQ(report[0], "a\\x1b[2Jb\\x09c\xc3\xa9\\xc2\\x85.c:1:1: error: msg");
 }
 
+// Without a place given, the report counts it: the same text.
+TEST(ErrorReport, PlaceCountedWhenNotGiven) {
+    const std::string source = "return 1\n\tif (1) \xc3\xa9 x\n";
+    const uint8_t* buf = (const uint8_t*)source.data();
+    for (int offset : {0, 10, 16, (int)source.size()}) {
+        char* text = nullptr;
+        size_t length = 0;
+        FILE* out = open_memstream(&text, &length);
+        write_error_report(out, "f.c", buf, (int)source.size(), offset, "msg", false);
+        fclose(out);
+        EXPECT_EQ(std::string(text, length), report_of(source, offset)) << "offset " << offset;
+        free(text);
+    }
+}
+
 }  // namespace
