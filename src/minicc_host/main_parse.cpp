@@ -11,6 +11,7 @@
 #include "parse_run.h"
 #include "read_file.h"
 #include "read_stdin.h"
+#include "text_escape.h"
 
 static const char usage[] =
     "usage: minicc-parse [--tokens] [--json | --dot] [-k [--max-errors=N]]\n"
@@ -58,6 +59,16 @@ static int wrong_usage(const char* problem, const char* argument) {
     return 1;
 }
 
+// The output is the command's result: if it could not all be written (a
+// full disk, a closed standard output), the run is no success.
+static int written_out(int status) {
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
 // A count of decimal digits that fits 32 bits.
 static bool parse_count(const char* text, uint32_t* count) {
     uint64_t value = 0;
@@ -81,10 +92,10 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
                 options_end = true;
             } else if (strcmp(arg, "--help") == 0) {
                 printf("%s\n%s", usage, help);
-                return 0;
+                return written_out(0);
             } else if (strcmp(arg, "--version") == 0) {
                 printf("minicc-parse %s\n", MINICC_VERSION);
-                return 0;
+                return written_out(0);
             } else if (strcmp(arg, "--tokens") == 0) {
                 line->tokens = true;
             } else if (strcmp(arg, "--json") == 0) {
@@ -136,6 +147,20 @@ static bool use_color(color_choice choice) {
     return isatty(STDERR_FILENO) && !(no_color && no_color[0]) && !(term && !strcmp(term, "dumb"));
 }
 
+// A file name may hold any byte but NUL: the messages show it with its
+// controls escaped. A file whose size reads as 0 is read on to its end, so
+// that /proc's files parse as they read.
+static int load_file(const char* file, uint8_t** buf) {
+    char* name = shown_copy(file);
+    if (!name) {
+        fprintf(stderr, "read_file: cannot allocate the file's name\n");
+        return -1;
+    }
+    int size = read_file_named(file, name, true, buf);
+    free(name);
+    return size;
+}
+
 int main(int argc, char** argv) {
     command_line line = {false, false, false, false, false, 20, COLOR_AUTO, nullptr};
     int status = parse_command_line(argc, argv, &line);
@@ -145,8 +170,11 @@ int main(int argc, char** argv) {
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     bool from_stdin = strcmp(line.file, "-") == 0;
     static uint8_t* buf;  // every token points into it; static, so it stays reachable to the end
-    int size = from_stdin ? read_stdin(&buf) : read_file(line.file, &buf);
+    int size = from_stdin ? read_stdin(&buf) : load_file(line.file, &buf);
     if (size < 0) return 1;
+    // The size line comes first, before anything the run writes on standard
+    // output, wherever the two streams go.
+    fflush(stderr);
 
     parse_options options = {from_stdin ? "<stdin>" : line.file,
                              line.json  ? PARSE_OUTPUT_JSON
@@ -159,12 +187,7 @@ int main(int argc, char** argv) {
     status = line.tokens ? tokens_run(buf, size, options, stdout)
                          : parse_run(buf, size, options, stdout);
 
-    // The output is this command's result: if it could not all be written
-    // (a full disk), the run is no success.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
-        status = 1;
-    }
+    status = written_out(status);
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;
     return status;
 }

@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include "read_stdin.h"
+
 // The stream is closed on every failure after the open as well.
 static int fail(FILE* file) {
     fclose(file);
@@ -37,9 +39,13 @@ static void advise_huge_pages(uint8_t* buf, int size) {
 }
 
 int read_file(const char* filename, uint8_t** buf) {
+    return read_file_named(filename, filename, false, buf);
+}
+
+int read_file_named(const char* filename, const char* name, bool read_empty_to_end, uint8_t** buf) {
     FILE* file = fopen(filename, "rb");
     if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", filename, strerror(errno));
+        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", name, strerror(errno));
         return -1;
     }
     if (fseeko(file, 0, SEEK_END) < 0) {
@@ -57,9 +63,9 @@ int read_file(const char* filename, uint8_t** buf) {
         // the answer is about the file that was measured.
         struct stat status;
         if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-            fprintf(stderr, "read_file: %s is a directory\n", filename);
+            fprintf(stderr, "read_file: %s is a directory\n", name);
         } else {
-            fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", filename,
+            fprintf(stderr, "read_file: %s is too large: %lld bytes, more than %d\n", name,
                     (long long)end, INT_MAX);
         }
         return fail(file);
@@ -69,17 +75,26 @@ int read_file(const char* filename, uint8_t** buf) {
         fwrite("fseek(SEEK_SET)", 1, 15, stderr);
         return fail(file);
     }
-    fprintf(stderr, "read_file: %s size %d\n", filename, size);
+    fprintf(stderr, "read_file: %s size %d\n", name, size);
+    if (size == 0 && read_empty_to_end) {
+        size = read_to_end(file, name, name, buf);
+        if (size < 0) return fail(file);
+        if (fclose(file) < 0) {
+            fwrite("fclose", 1, 6, stderr);
+            return -1;
+        }
+        return size;
+    }
     // malloc(0) may give a null pointer; an empty file is still no failure.
     *buf = (uint8_t*)malloc(size);
     if (!*buf && size > 0) {
-        fprintf(stderr, "read_file: %s: cannot allocate %d bytes\n", filename, size);
+        fprintf(stderr, "read_file: %s: cannot allocate %d bytes\n", name, size);
         return fail(file);
     }
     advise_huge_pages(*buf, size);
     int fread_size = (int)fread(*buf, 1, size, file);
     if (fread_size != size) {
-        fprintf(stderr, "fread `%s` short read: %d ; expected: %d\n", filename, fread_size, size);
+        fprintf(stderr, "fread `%s` short read: %d ; expected: %d\n", name, fread_size, size);
         return fail(file);
     }
     if (fclose(file) < 0) {

@@ -4,17 +4,30 @@
 #include "stream_write.h"
 #include "text_escape.h"
 
-// A DOT string holds any byte but '"' and '\', which take a backslash, and the
-// line ends, which would end the label's line. The file name and the token
-// text go through the token escapes first, so the label is printable.
+// A DOT string holds any byte but '"' and '\', which take a backslash, and
+// the line ends, which would end the label's line. Each piece of shown text
+// goes through here once, so a '\' in it is drawn as one '\'.
+static void write_label_piece(stream_writer* out, const char* text, int length) {
+    for (int i = 0; i < length; i++) {
+        if (text[i] == '"' || text[i] == '\\') write_char(out, '\\');
+        write_char(out, text[i]);
+    }
+}
+
+// Token text in a label as the token listing shows it.
 static void write_label_text(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     char escaped[4];
     for (const uint8_t* p = start; p < end; p++) {
-        int length = escape_byte(*p, escaped);
-        for (int i = 0; i < length; i++) {
-            if (escaped[i] == '"' || escaped[i] == '\\') write_char(out, '\\');
-            write_char(out, escaped[i]);
-        }
+        write_label_piece(out, escaped, escape_byte(*p, escaped));
+    }
+}
+
+// The file name as it reads: UTF-8 as it is, controls as \xHH.
+static void write_label_name(stream_writer* out, const uint8_t* start, const uint8_t* end) {
+    for (const uint8_t* p = start; p < end;) {
+        shown_char shown = shown_char_at(p, end, false);
+        write_label_piece(out, shown.text, shown.length);
+        p += shown.bytes;
     }
 }
 
@@ -23,7 +36,7 @@ void dot_write_start(dot_writer* writer, const char* file_name) {
     const uint8_t* name_end = name;
     while (*name_end) name_end++;
     write_text(writer->out, "digraph minicc {\n  label=\"");
-    write_label_text(writer->out, name, name_end);
+    write_label_name(writer->out, name, name_end);
     write_text(writer->out,
                "\";\n  labelloc=t;\n  fontname=\"monospace\";\n  node [fontname=\"monospace\"];\n"
                "  edge [fontname=\"monospace\", fontsize=10];\n");

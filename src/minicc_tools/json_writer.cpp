@@ -8,7 +8,9 @@
 #include "utf8.h"
 
 // Bytes below 0x80 other than the escaped ones are themselves; from 0x80 up
-// each byte is the two-byte UTF-8 form of the code point of its value.
+// each byte is the code point of its value, in its two-byte UTF-8 form, but
+// for the C1 controls (U+0080-U+009F), escaped as the C0 ones are, since a
+// terminal acts on them too.
 static void json_write_string_body(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     static const char hex[] = "0123456789abcdef";
     for (const uint8_t* p = start; p < end; p++) {
@@ -22,7 +24,7 @@ static void json_write_string_body(stream_writer* out, const uint8_t* start, con
             write_text(out, "\\t");
         } else if (c == '\r') {
             write_text(out, "\\r");
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
             write_text(out, "\\u00");
             write_char(out, hex[c >> 4]);
             write_char(out, hex[c & 15]);

@@ -33,7 +33,8 @@ source_line source_line_at(const uint8_t* buf, int size, int offset) {
     int start = offset;
     while (start > 0 && buf[start - 1] != '\n') start--;
     const void* lf = memchr(buf + offset, '\n', (size_t)(size - offset));
-    int end = lf ? (int)((const uint8_t*)lf - buf) : size;
+    if (!lf) return {start, size};
+    int end = (int)((const uint8_t*)lf - buf);
     if (end > start && buf[end - 1] == '\r') end--;
     return {start, end};
 }

@@ -81,6 +81,11 @@ config.substitutions.append(("%json-check", " ".join(shlex.quote(a) for a in [
     os.path.join(config.test_source_root, "json_check.py"),
     os.path.join(config.minicc_source_dir, "docs", "minicc-parse.schema.json")])))
 
+# Checks that a file holds no control a terminal would act on but line ends
+# and tabs: %terminal-check FILE [--allow-sgr].
+config.substitutions.append(("%terminal-check", " ".join(shlex.quote(a) for a in [
+    "python3", os.path.join(config.test_source_root, "terminal_check.py")])))
+
 # Runs a command and then writes "exit N" with its exit status on standard
 # output, so that a test checks the exact status along with the output.
 config.substitutions.append(("%exit-status", "sh -c '\"$@\"; echo \"exit $?\"' exit-status"))

@@ -120,7 +120,7 @@ TEST(SourcePlace, LineAt) {
         {"a\r\r\nb", 0, "a\r"},  // only the one just before it
         {"a\rb\n", 0, "a\rb"},
         {"\r\n", 0, ""},
-        {"x\r", 2, "x"},  // a CR at the end of the input is no part of the last line
+        {"x\r", 2, "x\r"},  // a CR with no line feed after it stays in the line
         {"\tif (1)\n", 3, "\tif (1)"},
     };
     for (const line_case& c : cases) {
