@@ -16,6 +16,7 @@
 #include "source_format.h"
 #include "source_place.h"
 #include "statement_reader.h"
+#include "text_escape.h"
 
 static const char usage[] =
     "usage: minicc-format [--check | -i] [--color=auto|always|never] [FILE...]\n";
@@ -155,7 +156,15 @@ static int format_file(const char* path, format_mode mode, bool color) {
     const char* name = path ? path : "<stdin>";
     uint8_t* buf = nullptr;
     size_t size = 0;
-    if (!read_source(path, &buf, &size)) return 1;
+    // A file name may hold any byte but NUL: messages show its controls escaped.
+    char* shown_path = path ? shown_copy(path) : nullptr;
+    if (path && !shown_path) {
+        fprintf(stderr, "minicc-format: cannot allocate the file's name\n");
+        return 1;
+    }
+    bool loaded = read_source(path, shown_path, &buf, &size);
+    free(shown_path);
+    if (!loaded) return 1;
     formatted_source result;
     format_source(buf, size, &result);
     int status = 1;

@@ -58,11 +58,11 @@ static bool read_stream(FILE* file, const char* name, const char* read_name, siz
     return false;
 }
 
-bool read_source(const char* path, uint8_t** buf, size_t* size) {
+bool read_source(const char* path, const char* shown_path, uint8_t** buf, size_t* size) {
     FILE* file = path ? fopen(path, "rb") : stdin;
-    const char* name = path ? path : "<stdin>";
+    const char* name = path ? shown_path : "<stdin>";
     if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", path, strerror(errno));
+        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", shown_path, strerror(errno));
         return false;
     }
     size_t capacity = 1 << 16;
@@ -81,9 +81,9 @@ bool read_source(const char* path, uint8_t** buf, size_t* size) {
             capacity = (size_t)status.st_size;
         }
     }
-    ok = ok && read_stream(file, name, path ? path : "stdin", capacity, buf, size);
+    ok = ok && read_stream(file, name, path ? shown_path : "stdin", capacity, buf, size);
     if (path && fclose(file) != 0 && ok) {
-        fprintf(stderr, "fclose(\"%s\"): %s\n", path, strerror(errno));
+        fprintf(stderr, "fclose(\"%s\"): %s\n", shown_path, strerror(errno));
         free(*buf);
         ok = false;
     }

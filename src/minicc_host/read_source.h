@@ -6,7 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// path null: standard input. On success *buf is a new buffer of *size bytes
-// from malloc, the caller's to free. Returns false after one message on
-// standard error; more than the largest int is refused.
-bool read_source(const char* path, uint8_t** buf, size_t* size);
+// path null: standard input. The messages name the file shown_path: the
+// path as a terminal may show it, its controls escaped. On success *buf is a
+// new buffer of *size bytes from malloc, the caller's to free. Returns false
+// after one message on standard error; more than the largest int is refused.
+bool read_source(const char* path, const char* shown_path, uint8_t** buf, size_t* size);
