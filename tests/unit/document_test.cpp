@@ -295,21 +295,44 @@ void limit_address_space(size_t extra) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
 }
 
+std::string repeated(const char* unit, int count, const char* before = "") {
+    std::string text = before;
+    for (int i = 0; i < count; i++) text += unit;
+    return text;
+}
+
 // Memory that runs out while a document grows gives no document, and the
-// process goes on; so does a JSON text that cannot be written whole.
+// process goes on: whether it runs out for the copy of the source, the
+// statements (at the top, in a then-branch or in an else-branch, which the
+// sources below reach by the parity of the array's doublings), the errors or
+// their messages. Each source is made, and the limit set, in the child.
+// The children end with exit, so that the coverage counts are written.
 TEST(DocumentDeathTest, MemoryRunningOutGivesNoDocument) {
     if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
-    std::string statements, errors;
-    for (int i = 0; i < 1 << 21; i++) statements += "return 1\n";
-    for (int i = 0; i < 1 << 21; i++) errors += "return x\n";
-    const std::string* sources[] = {&statements, &errors};
-    for (const std::string* source : sources) {
+    const struct {
+        const char* unit;
+        int count;
+        const char* before;
+        size_t extra;  // bytes allowed beyond the source
+    } cases[] = {
+        {" ", 64 << 20, "", 1u << 20},
+        {"return 1\n", 1 << 21, "", 32u << 20},
+        {"return x\n", 1 << 21, "", 32u << 20},
+        {"if (1) return 1\n", 1 << 20, "", 32u << 20},
+        {"if (1) return 1\n", 1 << 20, "return 1 ", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "return 1 ", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "return 1 return 1 ", 32u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << c.unit << " x " << c.count);
         EXPECT_EXIT(
             {
-                limit_address_space(source->size() + (32u << 20));
-                minicc_document* doc = parse(*source);
+                std::string source = repeated(c.unit, c.count, c.before);
+                limit_address_space(c.extra);
+                minicc_document* doc = parse(source);
                 fprintf(stderr, "%s", doc ? "a document" : "no document");
-                _exit(0);
+                exit(0);
             },
             testing::ExitedWithCode(0), "^no document$");
     }
@@ -317,15 +340,13 @@ TEST(DocumentDeathTest, MemoryRunningOutGivesNoDocument) {
         {
             // A text of about 100 MB, far more than the heap that earlier
             // tests left free inside the limit.
-            std::string source;
-            for (int i = 0; i < 1 << 19; i++) source += "return 1\n";
-            minicc_document* doc = parse(source);
-            if (!doc) _exit(2);
+            minicc_document* doc = parse(repeated("return 1\n", 1 << 19));
+            if (!doc) exit(2);
             limit_address_space(1u << 20);
             const char* json = minicc_document_json(doc);
             fprintf(stderr, "%s", json ? "a text" : "no text");
             minicc_document_free(doc);
-            _exit(0);
+            exit(0);
         },
         testing::ExitedWithCode(0), "^no text$");
 }
