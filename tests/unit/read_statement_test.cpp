@@ -4,8 +4,10 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "ast.h"
+#include "error_message.h"
 #include "escaped_text.h"
 #include "malloc.h"
 #include "parser.h"
@@ -269,6 +271,114 @@ TEST(ReadStatement, AgreesWithTheLibraryOnRandomSources) {
         }
         malloc_class_arena_reset();
     }
+}
+
+// The first error as the commands' default mode reports it: the library
+// reads statement after statement, and at the first that fails, the note
+// knows whether the tree before it left an if open (as parse_run's binding
+// does). False if every statement is good.
+bool default_mode_first_error(const uint8_t* buf, int size, reported_error* error) {
+    token_reader reader = {false, {}, {buf, 0, size}};
+    bool else_may_follow = false;
+    while (peek(&reader).type != TOKEN_EOF) {
+        int start = (int)(reader.token.start - buf);
+        token_reader at;
+        statement_read read = library_first_error(buf, size, start, &at);
+        if (read.result != READ_GOOD) {
+            read.else_may_follow = else_may_follow;
+            report_of_read(&read, buf, size, error);
+            return true;
+        }
+        malloc_class_arena_reset();
+        statement* tree = parse_statement(&reader);
+        else_may_follow = ends_open_if(tree);
+    }
+    return false;
+}
+
+// The first error of -k, the statement reader's.
+bool keep_going_first_error(const uint8_t* buf, int size, reported_error* error) {
+    statement_reader reader = statement_reader_start(buf, size);
+    statement_read read;
+    while (read_statement(&reader, &read)) {
+        if (read.result == READ_GOOD) continue;
+        report_of_read(&read, buf, size, error);
+        return true;
+    }
+    return false;
+}
+
+// A good statement of at most depth levels, as tokens.
+void random_statement(soup* s, int depth, std::vector<std::string>* tokens) {
+    uint32_t pick = depth ? below(s, 3) : 0;
+    if (pick == 0) {
+        tokens->insert(tokens->end(), {"return", std::to_string(below(s, 10))});
+        return;
+    }
+    tokens->insert(tokens->end(), {"if", "(", std::to_string(below(s, 10)), ")"});
+    random_statement(s, depth - 1, tokens);
+    if (pick == 2) {
+        tokens->push_back("else");
+        random_statement(s, depth - 1, tokens);
+    }
+}
+
+// Good statements with a mistake or two among them: a token left out, or a
+// name, a stray token or a keyword put in, anywhere.
+std::string random_program(soup* s) {
+    std::vector<std::string> tokens;
+    for (int count = 1 + (int)below(s, 4); count > 0; count--) random_statement(s, 3, &tokens);
+    static const char* const inserted[] = {"esle", "retrun", "fi",   "If", "x",  ";",
+                                           "{",    "}",      "else", "if", "int"};
+    for (int mistakes = 1 + (int)below(s, 2); mistakes > 0; mistakes--) {
+        size_t at = below(s, (uint32_t)tokens.size() + 1);
+        // Half of them just after a return's constant, where a statement
+        // may end and an else may follow.
+        for (size_t next = at; below(s, 2) && next < tokens.size(); next++) {
+            if (next > 0 && tokens[next - 1] == "return") {
+                at = next + 1;
+                break;
+            }
+        }
+        if (below(s, 4) == 0 && at < tokens.size()) {
+            tokens.erase(tokens.begin() + (long)at);
+        } else {
+            tokens.insert(tokens.begin() + (long)at, inserted[below(s, 11)]);
+        }
+    }
+    std::string text;
+    for (const std::string& token : tokens) text += token + (below(s, 6) ? " " : "\n");
+    return text;
+}
+
+// On any source too small for the tree-store limit, both modes report the
+// same first error: the place, what was expected and found, the message and
+// the note.
+TEST(ReadStatement, FirstErrorIsTheSameInBothModes) {
+    soup s = {7};
+    int with_notes = 0;
+    for (int round = 0; round < 2000; round++) {
+        std::string text = random_program(&s);
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
+        const uint8_t* buf = (const uint8_t*)text.data();
+        int size = (int)text.size();
+        reported_error by_default, by_reader;
+        bool found_by_default = default_mode_first_error(buf, size, &by_default);
+        bool found_by_reader = keep_going_first_error(buf, size, &by_reader);
+        malloc_class_arena_reset();
+        ASSERT_EQ(found_by_default, found_by_reader);
+        if (!found_by_default) continue;
+        EXPECT_EQ(by_default.offset, by_reader.offset);
+        EXPECT_EQ(by_default.result, by_reader.result);
+        EXPECT_STREQ(by_default.expected, by_reader.expected);
+        EXPECT_EQ(by_default.found, by_reader.found);
+        EXPECT_STREQ(by_default.message, by_reader.message);
+        EXPECT_STREQ(by_default.note ? by_default.note : "(none)",
+                     by_reader.note ? by_reader.note : "(none)");
+        if (by_reader.note) with_notes++;
+    }
+    // The sources do reach the notes.
+    EXPECT_GT(with_notes, 100);
 }
 
 }  // namespace
