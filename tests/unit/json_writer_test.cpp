@@ -45,6 +45,8 @@ TEST(JsonWriteString, EscapesWhatJsonAndTerminalsNeed) {
         {std::string("\0\x01\x1b\x1f", 4), "\"\\u0000\\u0001\\u001b\\u001f\""},
         {"\x7f", "\"\\u007f\""},
         {" ~", "\" ~\""},
+        // C1 controls as escapes, as terminals act on them too.
+        {"\x80\x9b\x9f", "\"\\u0080\\u009b\\u009f\""},
         // From 0xa0 up, the character's UTF-8.
         {"\xa0\xe9\xff", "\"\xc2\xa0\xc3\xa9\xc3\xbf\""},
         // The two bytes of a UTF-8 character are two code points.
@@ -73,6 +75,7 @@ TEST(JsonWriteUtf8, KeepsTextAndEscapesControls) {
         {"found '\xc3\xa9' (U+00E9)", "\"found '\xc3\xa9' (U+00E9)\""},
         {"\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xe2\x82\xac\xf0\x9f\x98\x80\""},
         {"\xc2\xa0", "\"\xc2\xa0\""},
+        {"\xc2\x85", "\"\xc3\x82\\u0085\""},
         {"\x1b[2J", "\"\\u001b[2J\""},
         {"\xff", "\"\xc3\xbf\""},
         {"\xc3", "\"\xc3\x83\""},
