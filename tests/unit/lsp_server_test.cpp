@@ -1,0 +1,103 @@
+// Messages a client may get wrong, or send besides requests: the server logs
+// the wrong ones on standard error, changes nothing for them, and answers
+// nothing to a response of the client's own.
+#include "lsp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stderr_capture.h"
+
+namespace {
+
+const char* const uri = "file:///t.c";
+
+struct handled {
+    std::string output;  // what the server sends back
+    std::string log;     // what it writes on standard error
+};
+
+handled handle(lsp_server* server, const std::string& body) {
+    server->output.clear();
+    handled result;
+    result.log = stderr_of([&] { lsp_server_handle(server, body.data(), body.size()); });
+    result.output = server->output;
+    return result;
+}
+
+// A server with t.c open, holding "return 1" at version 1.
+lsp_server opened() {
+    lsp_server server = lsp_server_start();
+    handle(&server, R"({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {}})");
+    handle(&server, R"({"jsonrpc": "2.0", "method": "initialized", "params": {}})");
+    handle(&server, std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didOpen", )") +
+                        R"("params": {"textDocument": {"uri": ")" + uri +
+                        R"(", "languageId": "c", "version": 1, "text": "return 1"}}})");
+    return server;
+}
+
+std::string did_change(const std::string& version, const std::string& changes) {
+    return std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didChange", )") +
+           R"("params": {"textDocument": {"uri": ")" + uri + R"(", "version": )" + version +
+           "}" + (changes.empty() ? "" : ", \"contentChanges\": " + changes) + "}}";
+}
+
+TEST(LspServer, WrongChangesAreLoggedAndChangeNothing) {
+    const struct {
+        std::string body;
+        const char* log;
+        const char* text;  // of t.c after the message
+        int64_t version;
+    } cases[] = {
+        {did_change("\"two\"", R"([{"text": "return 2"}])"),
+         "minicc-lsp: textDocument/didChange: invalid params: textDocument.version is not an "
+         "integer\n",
+         "return 1", 1},
+        {did_change("2", ""),
+         "minicc-lsp: textDocument/didChange: invalid params: contentChanges is not an array\n",
+         "return 1", 1},
+        {did_change("2", R"({"text": "return 2"})"),
+         "minicc-lsp: textDocument/didChange: invalid params: contentChanges is not an array\n",
+         "return 1", 1},
+        // The changes before a wrong one stay, as the client made them too.
+        {did_change("2", R"([{"text": "return 2"}, {"range": null}, {"text": "return 3"}])"),
+         "minicc-lsp: textDocument/didChange: invalid params: a change has no text\n", "return 2",
+         2},
+        // A version of null keeps the one the document has.
+        {did_change("null", R"([{"text": "return 4"}])"), "", "return 4", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        lsp_server server = opened();
+        handled result = handle(&server, c.body);
+        EXPECT_EQ(result.log, c.log);
+        const text_document& document = server.documents.at(uri);
+        EXPECT_EQ(document.text, c.text);
+        EXPECT_EQ(document.version, c.version);
+        lsp_server_release(&server);
+    }
+}
+
+// A response of the client's (to nothing the server asked) gets no answer
+// and no log, initialized or not; a message that is neither is an error.
+TEST(LspServer, ResponsesFromTheClientGetNoAnswer) {
+    const char* const responses[] = {
+        R"({"jsonrpc": "2.0", "id": 7, "result": null})",
+        R"({"jsonrpc": "2.0", "id": "a", "error": {"code": -32601, "message": "no"}})",
+    };
+    for (bool initialize : {false, true}) {
+        lsp_server server = initialize ? opened() : lsp_server_start();
+        for (const char* response : responses) {
+            SCOPED_TRACE(response);
+            handled result = handle(&server, response);
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(result.log, "");
+        }
+        handled neither = handle(&server, R"({"jsonrpc": "2.0", "id": 8})");
+        EXPECT_NE(neither.output.find("\"code\":-32600"), std::string::npos) << neither.output;
+        lsp_server_release(&server);
+    }
+}
+
+}  // namespace
