@@ -41,8 +41,8 @@ lsp_server opened() {
 
 std::string did_change(const std::string& version, const std::string& changes) {
     return std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didChange", )") +
-           R"("params": {"textDocument": {"uri": ")" + uri + R"(", "version": )" + version +
-           "}" + (changes.empty() ? "" : ", \"contentChanges\": " + changes) + "}}";
+           R"("params": {"textDocument": {"uri": ")" + uri + R"(", "version": )" + version + "}" +
+           (changes.empty() ? "" : ", \"contentChanges\": " + changes) + "}}";
 }
 
 TEST(LspServer, WrongChangesAreLoggedAndChangeNothing) {
