@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json_rpc.h"
 #include "semantic_tokens.h"
 #include "stderr_capture.h"
 
@@ -134,6 +135,139 @@ TEST(SemanticTokens, EachClassAtItsPlace) {
     };
     EXPECT_EQ(rows, expected);
     minicc_document_free(document.parsed);
+}
+
+std::string notification(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc": "2.0", "method": ")" + method + R"(", "params": )" + params + "}";
+}
+
+std::string request(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc": "2.0", "id": 9, "method": ")" + method + R"(", "params": )" + params +
+           "}";
+}
+
+const std::string text_document = std::string(R"("textDocument": {"uri": ")") + uri + R"("})";
+
+// More wrong messages, each after t.c was opened: what the server logs, what
+// it sends (a wrong change still ends with the diagnostics of the text as
+// the changes before it left it), and t.c's text after it.
+TEST(LspServer, WrongParamsOfEachKind) {
+    const struct {
+        std::string body;
+        const char* log;     // a part of the log line, or "" for none
+        const char* answer;  // a part of the answer, or "" for none
+        const char* text;    // of t.c after the message
+    } cases[] = {
+        {did_change("2", R"([{"range": {"start": 3, "end": 4}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 0}, "end": {"line": -1, "character": 0}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 5}, "end": {"line": 0, "character": 2}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {notification("textDocument/didOpen",
+                      std::string(R"({"textDocument": {"uri": ")") + uri + R"(", "version": 2}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
+        {notification("textDocument/didOpen", std::string(R"({"textDocument": {"uri": ")") + uri +
+                                                  R"(", "version": "2", "text": "return 5"}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
+        // Opened again: the new text replaces the old.
+        {notification("textDocument/didOpen", std::string(R"({"textDocument": {"uri": ")") + uri +
+                                                  R"(", "version": 3, "text": "return 6"}})"),
+         "", "publishDiagnostics", "return 6"},
+        {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///other.c"}})"),
+         "the document is not open: file:///other.c", "", "return 1"},
+        {request("textDocument/documentHighlight", "{" + text_document + "}"), "", "position",
+         "return 1"},
+        {request("textDocument/selectionRange", "{" + text_document + R"(, "positions": 3})"), "",
+         "positions is not an array", "return 1"},
+        {request("initialize", "{}"), "", "initialized already", "return 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        lsp_server server = opened();
+        handled result = handle(&server, c.body);
+        if (*c.log) {
+            EXPECT_NE(result.log.find(c.log), std::string::npos) << result.log;
+        } else {
+            EXPECT_EQ(result.log, "");
+        }
+        if (*c.answer) {
+            EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        } else {
+            EXPECT_EQ(result.output, "");
+        }
+        EXPECT_EQ(server.documents.at(uri).text, c.text);
+        lsp_server_release(&server);
+    }
+}
+
+// initialize picks UTF-8 only when the client offers it among strings;
+// params that are no object are refused, and the server stays uninitialized.
+TEST(LspServer, InitializeParams) {
+    const struct {
+        const char* params;
+        const char* answer;  // a part of the answer
+    } cases[] = {
+        {R"({"capabilities": {"general": {"positionEncodings": ["utf-16", "utf-8"]}}})",
+         R"("positionEncoding":"utf-8")"},
+        {R"({"capabilities": {"general": {"positionEncodings": [8, "utf-32"]}}})",
+         R"("positionEncoding":"utf-16")"},
+        {R"({"capabilities": {"general": {"positionEncodings": "utf-8"}}})",
+         R"("positionEncoding":"utf-16")"},
+        {"[1]", "initialize takes an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        lsp_server server = lsp_server_start();
+        handled result = handle(&server, request("initialize", c.params));
+        EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// After shutdown, notifications are dropped: a change leaves the text.
+TEST(LspServer, NotificationsAfterShutdownAreDropped) {
+    lsp_server server = opened();
+    handle(&server, R"({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})");
+    handled result = handle(&server, did_change("2", R"([{"text": "return 2"}])"));
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.log, "");
+    EXPECT_EQ(server.documents.at(uri).text, "return 1");
+    EXPECT_EQ(lsp_server_status(&server), 0);
+    lsp_server_release(&server);
+}
+
+// Integers that code builds (signed, unlike parsed ones) read as parsed
+// ones do; out of range or negative ones are refused.
+TEST(JsonRpc, UnsignedIntegersOfEitherSign) {
+    const struct {
+        json value;
+        bool ok;
+        uint32_t read;
+    } cases[] = {
+        {json((int64_t)5), true, 5},
+        {json((uint64_t)5), true, 5},
+        {json((int64_t)-1), false, 0},
+        {json((int64_t)INT32_MAX + 1), false, 0},
+        {json((uint64_t)INT32_MAX), true, (uint32_t)INT32_MAX},
+        {json(1.5), false, 0},
+        {json("5"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        uint32_t read = 0;
+        EXPECT_EQ(json_uinteger(&c.value, &read), c.ok);
+        if (c.ok) EXPECT_EQ(read, c.read);
+    }
+    EXPECT_FALSE(json_uinteger(nullptr, nullptr));
 }
 
 }  // namespace
