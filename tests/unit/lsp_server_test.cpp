@@ -258,6 +258,7 @@ TEST(JsonRpc, UnsignedIntegersOfEitherSign) {
         {json((int64_t)-1), false, 0},
         {json((int64_t)INT32_MAX + 1), false, 0},
         {json((uint64_t)INT32_MAX), true, (uint32_t)INT32_MAX},
+        {json((uint64_t)INT32_MAX + 1), false, 0},
         {json(1.5), false, 0},
         {json("5"), false, 0},
     };
@@ -268,6 +269,76 @@ TEST(JsonRpc, UnsignedIntegersOfEitherSign) {
         if (c.ok) EXPECT_EQ(read, c.read);
     }
     EXPECT_FALSE(json_uinteger(nullptr, nullptr));
+}
+
+// A server with t.c open, holding text.
+lsp_server opened_with(const std::string& text) {
+    lsp_server server = opened();
+    handle(&server, did_change("2", "[{\"text\": " + json(text).dump() + "}]"));
+    return server;
+}
+
+std::string at(int line, int character) {
+    return "{" + text_document + R"(, "position": {"line": )" + std::to_string(line) +
+           R"(, "character": )" + std::to_string(character) + "}}";
+}
+
+// Requests on documents of several shapes: a part of each answer.
+TEST(LspServer, RequestsOnDocumentsOfEachShape) {
+    const struct {
+        const char* text;
+        std::string body;
+        const char* answer;
+    } cases[] = {
+        // Formatting: an edit where the text differs, none where it is
+        // formatted already, and an error for a text with errors.
+        {"return  1", request("textDocument/formatting", "{" + text_document + "}"),
+         R"({"newText":"1\n","range":{"end":{"character":9,"line":0},"start":{"character":7,"line":0}}})"},
+        {"return 1\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("result":[])"},
+        {"return x", request("textDocument/formatting", "{" + text_document + "}"),
+         "expected a constant after 'return'"},
+        // Highlights: an if with its else, an if without, a place with no token.
+        {"if (1) return 2 else return 3", request("textDocument/documentHighlight", at(0, 0)),
+         R"("character":16)"},
+        {"if (1) return 2 else return 3", request("textDocument/documentHighlight", at(0, 17)),
+         R"("character":0)"},
+        {"if (1) return 2", request("textDocument/documentHighlight", at(0, 0)),
+         R"("result":[{"kind")"},
+        {"return 1   ", request("textDocument/documentHighlight", at(0, 10)), R"("result":[])"},
+        // Hover over an else names its if statement.
+        {"if (1) return 2 else return 3", request("textDocument/hover", at(0, 17)),
+         "STATEMENT_IF_ELSE"},
+        // The outline names an if with an else so.
+        {"if (1) return 2 else return 3",
+         request("textDocument/documentSymbol", "{" + text_document + "}"),
+         R"("name":"if (1) else")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.body);
+        lsp_server server = opened_with(c.text);
+        handled result = handle(&server, c.body);
+        EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// Messages that are not JSON-RPC 2.0 are invalid requests.
+TEST(JsonRpc, VersionMustBeTwo) {
+    const char* const bodies[] = {
+        R"({"id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": 2, "id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": "1.0", "id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": "2.0", "id": 1.5, "method": "shutdown"})",
+        R"({"jsonrpc": "2.0", "id": 1, "method": 3})",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        lsp_server server = opened();
+        handled result = handle(&server, body);
+        EXPECT_NE(result.output.find("-32600"), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
 }
 
 }  // namespace
