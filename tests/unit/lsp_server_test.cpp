@@ -182,6 +182,9 @@ TEST(LspServer, WrongParamsOfEachKind) {
         {notification("textDocument/didOpen", std::string(R"({"textDocument": {"uri": ")") + uri +
                                                   R"(", "version": 3, "text": "return 6"}})"),
          "", "publishDiagnostics", "return 6"},
+        {notification("textDocument/didOpen",
+                      R"({"textDocument": {"uri": 5, "version": 2, "text": "return 5"}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
         {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///other.c"}})"),
          "the document is not open: file:///other.c", "", "return 1"},
         {request("textDocument/documentHighlight", "{" + text_document + "}"), "", "position",
@@ -306,6 +309,18 @@ TEST(LspServer, RequestsOnDocumentsOfEachShape) {
         {"if (1) return 2", request("textDocument/documentHighlight", at(0, 0)),
          R"("result":[{"kind")"},
         {"return 1   ", request("textDocument/documentHighlight", at(0, 10)), R"("result":[])"},
+        {"return 1 if (1) return 2 else return 3",
+         request("textDocument/documentHighlight", at(0, 9)), R"("character":25)"},
+        // Only an if and its else highlight each other.
+        {"return 1 return 2", request("textDocument/documentHighlight", at(0, 0)),
+         R"("result":[])"},
+        // Formatting that only takes away: blank lines after, blanks before.
+        {"return 1\n\n\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("newText":"")"},
+        {"   return 1\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("newText":"")"},
+        // Hover names the statement a token is in.
+        {"return 1", request("textDocument/hover", at(0, 0)), "STATEMENT_RETURN"},
         // Hover over an else names its if statement.
         {"if (1) return 2 else return 3", request("textDocument/hover", at(0, 17)),
          "STATEMENT_IF_ELSE"},
@@ -323,7 +338,8 @@ TEST(LspServer, RequestsOnDocumentsOfEachShape) {
     }
 }
 
-// Messages that are not JSON-RPC 2.0 are invalid requests.
+// Messages that are not JSON-RPC 2.0, or neither a request, a notification
+// nor a response, are invalid requests.
 TEST(JsonRpc, VersionMustBeTwo) {
     const char* const bodies[] = {
         R"({"id": 1, "method": "shutdown"})",
@@ -331,6 +347,7 @@ TEST(JsonRpc, VersionMustBeTwo) {
         R"({"jsonrpc": "1.0", "id": 1, "method": "shutdown"})",
         R"({"jsonrpc": "2.0", "id": 1.5, "method": "shutdown"})",
         R"({"jsonrpc": "2.0", "id": 1, "method": 3})",
+        R"({"jsonrpc": "2.0", "result": 1})",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
