@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "escaped_text.h"
 #include "malloc.h"
+#include "memory_limit.h"
 #include "parser.h"
 #include "statement_reader.h"
 #include "stderr_capture.h"
@@ -275,24 +275,6 @@ TEST(Document, EdgesOfTheInput) {
     // buffer is read.
     uint8_t byte = 0;
     EXPECT_EQ(minicc_parse_document(&byte, (size_t)INT32_MAX + 1), nullptr);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_space_is_limitable = false;  // the sanitizer reserves terabytes
-#else
-constexpr bool address_space_is_limitable = true;
-#endif
-
-// Limits the address space to what the process has mapped now and extra
-// bytes more.
-void limit_address_space(size_t extra) {
-    FILE* statm = fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (!statm || fscanf(statm, "%lu", &pages) != 1) _exit(3);
-    fclose(statm);
-    rlim_t bytes = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + extra;
-    rlimit limit = {bytes, bytes};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
 }
 
 std::string repeated(const char* unit, int count, const char* before = "") {
