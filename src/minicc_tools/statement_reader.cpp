@@ -69,10 +69,13 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
             return false;
         }
         w->open_ifs--;
-        bool has_else = match_type(&w->tokens, TOKEN_ELSE);
-        if (has_else && !walk_statement(w, if_depth + 1, CONTEXT_ELSE)) return false;
-        w->ends_if_no_else = !has_else;
-        return true;
+        if (!match_type(&w->tokens, TOKEN_ELSE)) {
+            w->ends_if_no_else = true;
+            return true;
+        }
+        // The else-branch ends the statement: whether an else could follow
+        // is its own (`... else if (2) return 3` leaves one open).
+        return walk_statement(w, if_depth + 1, CONTEXT_ELSE);
     }
     if (match_type(&w->tokens, TOKEN_RETURN)) {
         if (!walk_expression(w, CONTEXT_RETURN) || !take_record(w, sizeof(statement_return))) {

@@ -17,6 +17,9 @@
 //   fsync      fsync fails
 //   rename     rename fails
 //   access     access fails as for a file the user may not write
+//   fchmod     fchmod fails as on a file system that keeps no modes
+//   close      the first close of a file closes it and then reports a
+//              failure, as a write-back that failed at the last moment
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
@@ -118,5 +121,17 @@ int rename(const char* from, const char* to) {
 int access(const char* name, int type) {
     if (fault("access")) return errno = EACCES, -1;
     return ((int (*)(const char*, int))next("access"))(name, type);
+}
+
+int fchmod(int fd, mode_t mode) {
+    if (fault("fchmod")) return errno = EPERM, -1;
+    return ((int (*)(int, mode_t))next("fchmod"))(fd, mode);
+}
+
+// The descriptor is closed all the same, as after a write-back that failed.
+int close(int fd) {
+    int result = ((int (*)(int))next("close"))(fd);
+    if (fd > STDERR_FILENO && fault("close")) return errno = EIO, -1;
+    return result;
 }
 }

@@ -70,6 +70,10 @@ if shutil.which("script") and subprocess.call(
 config.substitutions.append(("%inject-fault", "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
                              os.path.join(config.minicc_bin_dir, "tests", "minicc_fault_injection.so")))
 
+# minicc-parse's binding of the fatal check, failing a check outside any parse.
+config.substitutions.append(("%parse-binding-fault",
+                             os.path.join(config.minicc_bin_dir, "tests", "parse_binding_fault")))
+
 # The top-level statements and the errors of a JSON document, one a line.
 config.substitutions.append(("%document-summary", " ".join(shlex.quote(a) for a in [
     "python3", os.path.join(config.test_source_root, "document_summary.py")])))

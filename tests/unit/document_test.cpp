@@ -1,0 +1,336 @@
+// The document for programs: statements with their places, every error with
+// its note, the JSON the command writes, and nothing left behind.
+#include "document.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "escaped_text.h"
+#include "malloc.h"
+#include "memory_limit.h"
+#include "parser.h"
+#include "statement_reader.h"
+#include "stderr_capture.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+minicc_document* parse(const std::string& text) {
+    return minicc_parse_document((const uint8_t*)text.data(), text.size());
+}
+
+void expect_place(const minicc_place& place, int offset, int line, int column) {
+    EXPECT_EQ(place.offset, offset);
+    EXPECT_EQ(place.line, line);
+    EXPECT_EQ(place.column, column);
+}
+
+// Statements in file order, each parent before its children, with the places
+// of their first token, their end, their constant and their else.
+TEST(Document, StatementsWithTheirPlaces) {
+    const std::string text = "if (1) return 2 else return 3\nreturn x\n  if (4) return 5";
+    minicc_document* doc = parse(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->statement_count, 5u);
+    const minicc_statement* s = doc->statements;
+
+    EXPECT_EQ(s[0].type, (uint32_t)MINICC_STATEMENT_IF_ELSE);
+    EXPECT_EQ(s[0].parent, -1);
+    expect_place(s[0].start, 0, 1, 1);
+    expect_place(s[0].end, 29, 1, 30);
+    expect_place(s[0].constant, 4, 1, 5);
+    EXPECT_EQ(s[0].constant_end, 5);
+    EXPECT_EQ(s[0].statement_if, 1);
+    EXPECT_EQ(s[0].statement_else, 2);
+    EXPECT_EQ(s[0].else_offset, 16);
+
+    const struct {
+        int index;
+        int parent;
+        int start, start_column;
+        int end, end_column;
+        int constant;
+    } returns[] = {{1, 0, 7, 8, 15, 16, 14}, {2, 0, 21, 22, 29, 30, 28}};
+    for (const auto& r : returns) {
+        SCOPED_TRACE(r.index);
+        const minicc_statement& statement = s[r.index];
+        EXPECT_EQ(statement.type, (uint32_t)MINICC_STATEMENT_RETURN);
+        EXPECT_EQ(statement.parent, r.parent);
+        expect_place(statement.start, r.start, 1, r.start_column);
+        expect_place(statement.end, r.end, 1, r.end_column);
+        expect_place(statement.constant, r.constant, 1, r.constant + 1);
+        EXPECT_EQ(statement.constant_end, r.constant + 1);
+        EXPECT_EQ(statement.statement_if, -1);
+        EXPECT_EQ(statement.statement_else, -1);
+        EXPECT_EQ(statement.else_offset, -1);
+    }
+
+    // After the broken line: an if without else, on the third line.
+    EXPECT_EQ(s[3].type, (uint32_t)MINICC_STATEMENT_IF_ELSE);
+    EXPECT_EQ(s[3].parent, -1);
+    expect_place(s[3].start, 41, 3, 3);
+    expect_place(s[3].end, 56, 3, 18);
+    expect_place(s[3].constant, 45, 3, 7);
+    EXPECT_EQ(s[3].statement_if, 4);
+    EXPECT_EQ(s[3].statement_else, -1);
+    EXPECT_EQ(s[3].else_offset, -1);
+    EXPECT_EQ(s[4].parent, 3);
+    expect_place(s[4].start, 48, 3, 10);
+    expect_place(s[4].end, 56, 3, 18);
+
+    ASSERT_EQ(doc->error_count, 1u);
+    const minicc_error& e = doc->errors[0];
+    EXPECT_EQ(e.kind, (uint32_t)MINICC_ERROR_EXPECTED_TOKEN);
+    expect_place(e.place, 37, 2, 8);
+    EXPECT_EQ(e.found_end, 38);
+    EXPECT_STREQ(e.expected, "TOKEN_CONSTANT");
+    EXPECT_STREQ(e.found, "TOKEN_IDENTIFIER");
+    EXPECT_STREQ(e.message, "expected a constant after 'return', found identifier 'x'");
+    EXPECT_EQ(e.note, nullptr);
+    minicc_document_free(doc);
+}
+
+// Every error of a file with the usual mistakes, in file order, with its note;
+// the messages stay valid however many errors there are.
+TEST(Document, EveryErrorWithItsNote) {
+    const struct {
+        const char* text;
+        uint32_t kind;
+        int offset;
+        const char* expected;
+        const char* found;
+        const char* note;  // or null
+        size_t errors;
+    } cases[] = {
+        {"retrun 1", MINICC_ERROR_EXPECTED_STATEMENT, 0, "statement", "TOKEN_IDENTIFIER",
+         "did you mean 'return'?", 1},
+        {"; return 1", MINICC_ERROR_EXPECTED_STATEMENT, 0, "statement", "TOKEN_SEMICOLON",
+         "statements take no ';' in this language", 1},
+        {"if (1) { return 2 }", MINICC_ERROR_EXPECTED_STATEMENT, 7, "statement", "TOKEN_LBRACE",
+         "there are no blocks; an 'if' takes one statement", 2},
+        {"return 0x10", MINICC_ERROR_EXPECTED_TOKEN, 7, "TOKEN_CONSTANT", "TOKEN_INVALID",
+         "a constant is decimal digits only", 1},
+        {"int x", MINICC_ERROR_EXPECTED_STATEMENT, 0, "statement", "TOKEN_INT",
+         "there are no declarations; a statement starts with 'if' or 'return'", 1},
+        {"if (1) return 2 esle return 3", MINICC_ERROR_EXPECTED_STATEMENT, 16, "statement",
+         "TOKEN_IDENTIFIER", "did you mean 'else'?", 1},
+        {"if (1 return 2", MINICC_ERROR_EXPECTED_TOKEN, 6, "TOKEN_RPAREN", "TOKEN_RETURN", nullptr,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        minicc_document* doc = parse(c.text);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->error_count, c.errors);
+        const minicc_error& e = doc->errors[0];
+        EXPECT_EQ(e.kind, c.kind);
+        EXPECT_EQ(e.place.offset, c.offset);
+        EXPECT_STREQ(e.expected, c.expected);
+        EXPECT_STREQ(e.found, c.found);
+        if (c.note) {
+            EXPECT_STREQ(e.note, c.note);
+        } else {
+            EXPECT_EQ(e.note, nullptr);
+        }
+        EXPECT_NE(e.message, nullptr);
+        minicc_document_free(doc);
+    }
+
+    // Many errors: the store of messages grows and moves; each message is
+    // still its own.
+    std::string many;
+    const int count = 5000;
+    for (int i = 0; i < count; i++) many += "return v" + std::to_string(i) + "\n";
+    minicc_document* doc = parse(many);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->error_count, (size_t)count);
+    EXPECT_EQ(doc->statement_count, 0u);
+    for (int i = 0; i < count; i += 997) {
+        SCOPED_TRACE(i);
+        std::string expected =
+            "expected a constant after 'return', found identifier 'v" + std::to_string(i) + "'";
+        EXPECT_STREQ(doc->errors[i].message, expected.c_str());
+        EXPECT_EQ(doc->errors[i].place.line, i + 1);
+        EXPECT_EQ(doc->errors[i].place.column, 8);
+    }
+    minicc_document_free(doc);
+}
+
+std::string full_tree(int depth) {
+    if (depth == 0) return "return 1";
+    std::string branch = full_tree(depth - 1);
+    return "if (1) " + branch + " else " + branch;
+}
+
+// The limits are errors of the document too, with no token expected, and
+// the reading goes on after them; no check fails, so nothing is written.
+TEST(Document, LimitsAreErrorsAndNothingIsWritten) {
+    std::string deep;
+    for (int i = 0; i <= max_if_nesting; i++) deep += "if (1) ";
+    deep += "return 0";
+    int depth = 1;
+    while (((1u << depth) - 1) * tree_bytes_if() + (1u << depth) * tree_bytes_return() <=
+           class_arena.size) {
+        depth++;
+    }
+    std::string big = full_tree(depth) + "\nreturn 9";
+    const struct {
+        const std::string* text;
+        uint32_t kind;
+        int offset;
+        size_t statements;
+    } cases[] = {
+        {&deep, MINICC_ERROR_NESTING, 7 * max_if_nesting, 2},  // the if and its return
+        {&big, MINICC_ERROR_TREE_STORE, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        minicc_document* doc = nullptr;
+        std::string written = stderr_of([&] {
+            doc = parse(*c.text);
+            if (doc) minicc_document_json(doc);
+            fflush(stdout);
+        });
+        EXPECT_EQ(written, "");
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->error_count, 1u);
+        EXPECT_EQ(doc->errors[0].kind, c.kind);
+        EXPECT_EQ(doc->errors[0].place.offset, c.offset);
+        EXPECT_EQ(doc->errors[0].expected, nullptr);
+        EXPECT_EQ(doc->statement_count, c.statements);
+        // Nothing of the document stays in the tree store.
+        EXPECT_EQ(class_arena.ix, 0u);
+        minicc_document_free(doc);
+    }
+}
+
+// The document's JSON is what `minicc-parse --json -k` writes for the same
+// bytes (the golden file of the command's test), but for the file's name;
+// asked twice, it is the same text.
+TEST(Document, JsonIsTheCommandsDocument) {
+    std::string source = file_text(MINICC_TEST_INPUTS "/keep_going.c");
+    std::string golden = file_text(MINICC_TEST_INPUTS "/keep_going.json");
+    ASSERT_FALSE(source.empty());
+    const std::string named = "{\"file\": \"keep_going.c\"";
+    ASSERT_EQ(golden.compare(0, named.size(), named), 0);
+    golden.replace(0, named.size(), "{\"file\": \"<stdin>\"");
+    minicc_document* doc = parse(source);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->error_count, 7u);
+    const char* json = minicc_document_json(doc);
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(std::string(json), golden);
+    EXPECT_EQ(minicc_document_json(doc), json);
+    minicc_document_free(doc);
+}
+
+// Empty and blank sources, bytes that are no tokens, and a NUL: documents
+// with nothing or only errors, each freed; so is no document at all.
+TEST(Document, EdgesOfTheInput) {
+    const std::string empty =
+        "{\"file\": \"<stdin>\", \"statements\": [], \"error\": null, \"errors\": [], "
+        "\"stopped\": false}\n";
+    const std::string e_acute_error =
+        "{\"offset\": 0, \"line\": 1, \"column\": 1, \"expected\": \"statement\", \"found\": "
+        "\"TOKEN_INVALID\", \"message\": \"expected a statement ('if' or 'return'), found "
+        "invalid token '\xc3\xa9' (U+00E9)\", \"note\": null}";
+    const struct {
+        std::string text;
+        size_t statements, errors;
+        std::string json_start;
+    } cases[] = {
+        {"", 0, 0, empty},
+        {" \n\t", 0, 0, empty},
+        {std::string("return 1\0return 2", 17), 2, 1,
+         "{\"file\": \"<stdin>\", \"statements\": [\n"},
+        // One character of two invalid bytes is named whole.
+        {"\xc3\xa9", 0, 1,
+         "{\"file\": \"<stdin>\", \"statements\": [], \"error\": " + e_acute_error +
+             ", \"errors\": [\n  " + e_acute_error + "\n], \"stopped\": false}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.text));
+        minicc_document* doc = parse(c.text);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->statement_count, c.statements);
+        EXPECT_EQ(doc->error_count, c.errors);
+        const char* json = minicc_document_json(doc);
+        ASSERT_NE(json, nullptr);
+        EXPECT_EQ(std::string(json).substr(0, c.json_start.size()), c.json_start);
+        minicc_document_free(doc);
+    }
+    minicc_document_free(nullptr);
+    // A size that the reader's offsets cannot hold is refused before the
+    // buffer is read.
+    uint8_t byte = 0;
+    EXPECT_EQ(minicc_parse_document(&byte, (size_t)INT32_MAX + 1), nullptr);
+}
+
+std::string repeated(const char* unit, int count, const char* before = "") {
+    std::string text = before;
+    for (int i = 0; i < count; i++) text += unit;
+    return text;
+}
+
+// Memory that runs out while a document grows gives no document, and the
+// process goes on: whether it runs out for the copy of the source, the
+// statements (at the top, in a then-branch or in an else-branch, which the
+// sources below reach by the parity of the array's doublings), the errors or
+// their messages. Each source is made, and the limit set, in the child.
+// The children end with exit, so that the coverage counts are written.
+TEST(DocumentDeathTest, MemoryRunningOutGivesNoDocument) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    const struct {
+        const char* unit;
+        int count;
+        const char* before;
+        size_t extra;  // bytes allowed beyond the source
+    } cases[] = {
+        {" ", 64 << 20, "", 1u << 20},
+        {"return 1\n", 1 << 21, "", 32u << 20},
+        {"return x\n", 1 << 21, "", 32u << 20},
+        {"if (1) return 1\n", 1 << 20, "", 32u << 20},
+        {"if (1) return 1\n", 1 << 20, "return 1 ", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "return 1 ", 32u << 20},
+        {"if (1) return 1 else return 1\n", 1 << 20, "return 1 return 1 ", 32u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << c.unit << " x " << c.count);
+        EXPECT_EXIT(
+            {
+                std::string source = repeated(c.unit, c.count, c.before);
+                limit_address_space(c.extra);
+                minicc_document* doc = parse(source);
+                fprintf(stderr, "%s", doc ? "a document" : "no document");
+                exit(0);
+            },
+            testing::ExitedWithCode(0), "^no document$");
+    }
+    EXPECT_EXIT(
+        {
+            // A text of about 100 MB, far more than the heap that earlier
+            // tests left free inside the limit.
+            minicc_document* doc = parse(repeated("return 1\n", 1 << 19));
+            if (!doc) exit(2);
+            limit_address_space(1u << 20);
+            const char* json = minicc_document_json(doc);
+            fprintf(stderr, "%s", json ? "a text" : "no text");
+            minicc_document_free(doc);
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "^no text$");
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// Messages a client may get wrong, or send besides requests: the server logs
+// the wrong ones on standard error, changes nothing for them, and answers
+// nothing to a response of the client's own.
+#include "lsp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json_rpc.h"
+#include "semantic_tokens.h"
+#include "stderr_capture.h"
+
+namespace {
+
+const char* const uri = "file:///t.c";
+
+struct handled {
+    std::string output;  // what the server sends back
+    std::string log;     // what it writes on standard error
+};
+
+handled handle(lsp_server* server, const std::string& body) {
+    server->output.clear();
+    handled result;
+    result.log = stderr_of([&] { lsp_server_handle(server, body.data(), body.size()); });
+    result.output = server->output;
+    return result;
+}
+
+// A server with t.c open, holding "return 1" at version 1.
+lsp_server opened() {
+    lsp_server server = lsp_server_start();
+    handle(&server, R"({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {}})");
+    handle(&server, R"({"jsonrpc": "2.0", "method": "initialized", "params": {}})");
+    handle(&server, std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didOpen", )") +
+                        R"("params": {"textDocument": {"uri": ")" + uri +
+                        R"(", "languageId": "c", "version": 1, "text": "return 1"}}})");
+    return server;
+}
+
+std::string did_change(const std::string& version, const std::string& changes) {
+    return std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didChange", )") +
+           R"("params": {"textDocument": {"uri": ")" + uri + R"(", "version": )" + version + "}" +
+           (changes.empty() ? "" : ", \"contentChanges\": " + changes) + "}}";
+}
+
+TEST(LspServer, WrongChangesAreLoggedAndChangeNothing) {
+    const struct {
+        std::string body;
+        const char* log;
+        const char* text;  // of t.c after the message
+        int64_t version;
+    } cases[] = {
+        {did_change("\"two\"", R"([{"text": "return 2"}])"),
+         "minicc-lsp: textDocument/didChange: invalid params: textDocument.version is not an "
+         "integer\n",
+         "return 1", 1},
+        {did_change("2", ""),
+         "minicc-lsp: textDocument/didChange: invalid params: contentChanges is not an array\n",
+         "return 1", 1},
+        {did_change("2", R"({"text": "return 2"})"),
+         "minicc-lsp: textDocument/didChange: invalid params: contentChanges is not an array\n",
+         "return 1", 1},
+        // The changes before a wrong one stay, as the client made them too.
+        {did_change("2", R"([{"text": "return 2"}, {"range": null}, {"text": "return 3"}])"),
+         "minicc-lsp: textDocument/didChange: invalid params: a change has no text\n", "return 2",
+         2},
+        // A version of null keeps the one the document has.
+        {did_change("null", R"([{"text": "return 4"}])"), "", "return 4", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        lsp_server server = opened();
+        handled result = handle(&server, c.body);
+        EXPECT_EQ(result.log, c.log);
+        const text_document& document = server.documents.at(uri);
+        EXPECT_EQ(document.text, c.text);
+        EXPECT_EQ(document.version, c.version);
+        lsp_server_release(&server);
+    }
+}
+
+// A response of the client's (to nothing the server asked) gets no answer
+// and no log, initialized or not; a message that is neither is an error.
+TEST(LspServer, ResponsesFromTheClientGetNoAnswer) {
+    const char* const responses[] = {
+        R"({"jsonrpc": "2.0", "id": 7, "result": null})",
+        R"({"jsonrpc": "2.0", "id": "a", "error": {"code": -32601, "message": "no"}})",
+    };
+    for (bool initialize : {false, true}) {
+        lsp_server server = initialize ? opened() : lsp_server_start();
+        for (const char* response : responses) {
+            SCOPED_TRACE(response);
+            handled result = handle(&server, response);
+            EXPECT_EQ(result.output, "");
+            EXPECT_EQ(result.log, "");
+        }
+        handled neither = handle(&server, R"({"jsonrpc": "2.0", "id": 8})");
+        EXPECT_NE(neither.output.find("\"code\":-32600"), std::string::npos) << neither.output;
+        lsp_server_release(&server);
+    }
+}
+
+// Every kind of token gets the legend's type of its class, at its place:
+// rows of line, character, length and type, decoded from the deltas.
+TEST(SemanticTokens, EachClassAtItsPlace) {
+    text_document document = {};
+    document.uri = uri;
+    text_document_replace(&document, 0, 0, "if (12) x\n  return ; @");
+    json result = semantic_tokens_full(&document, ENCODING_UTF16);
+    const std::vector<uint32_t> data = result.at("data").get<std::vector<uint32_t>>();
+    ASSERT_EQ(data.size() % 5, 0u);
+    std::vector<std::vector<uint32_t>> rows;
+    uint32_t line = 0, character = 0;
+    for (size_t i = 0; i < data.size(); i += 5) {
+        if (data[i] != 0) character = 0;
+        line += data[i];
+        character += data[i + 1];
+        rows.push_back({line, character, data[i + 2], data[i + 3]});
+        EXPECT_EQ(data[i + 4], 0u);
+    }
+    const json legend = semantic_tokens_legend().at("tokenTypes");
+    auto type = [&](const char* name) {
+        for (size_t i = 0; i < legend.size(); i++) {
+            if (legend[i] == name) return (uint32_t)i;
+        }
+        return (uint32_t)-1;
+    };
+    const std::vector<std::vector<uint32_t>> expected = {
+        {0, 0, 2, type("keyword")},  {0, 3, 1, type("operator")}, {0, 4, 2, type("number")},
+        {0, 6, 1, type("operator")}, {0, 8, 1, type("variable")}, {1, 2, 6, type("keyword")},
+        {1, 9, 1, type("operator")}, {1, 11, 1, type("invalid")},
+    };
+    EXPECT_EQ(rows, expected);
+    minicc_document_free(document.parsed);
+}
+
+std::string notification(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc": "2.0", "method": ")" + method + R"(", "params": )" + params + "}";
+}
+
+std::string request(const std::string& method, const std::string& params) {
+    return R"({"jsonrpc": "2.0", "id": 9, "method": ")" + method + R"(", "params": )" + params +
+           "}";
+}
+
+const std::string text_document = std::string(R"("textDocument": {"uri": ")") + uri + R"("})";
+
+// More wrong messages, each after t.c was opened: what the server logs, what
+// it sends (a wrong change still ends with the diagnostics of the text as
+// the changes before it left it), and t.c's text after it.
+TEST(LspServer, WrongParamsOfEachKind) {
+    const struct {
+        std::string body;
+        const char* log;     // a part of the log line, or "" for none
+        const char* answer;  // a part of the answer, or "" for none
+        const char* text;    // of t.c after the message
+    } cases[] = {
+        {did_change("2", R"([{"range": {"start": 3, "end": 4}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 0}, "end": {"line": -1, "character": 0}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {did_change(
+             "2",
+             R"([{"range": {"start": {"line": 0, "character": 5}, "end": {"line": 0, "character": 2}}, "text": "x"}])"),
+         "a change's range is not a Range", "publishDiagnostics", "return 1"},
+        {notification("textDocument/didOpen",
+                      std::string(R"({"textDocument": {"uri": ")") + uri + R"(", "version": 2}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
+        {notification("textDocument/didOpen", std::string(R"({"textDocument": {"uri": ")") + uri +
+                                                  R"(", "version": "2", "text": "return 5"}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
+        // Opened again: the new text replaces the old.
+        {notification("textDocument/didOpen", std::string(R"({"textDocument": {"uri": ")") + uri +
+                                                  R"(", "version": 3, "text": "return 6"}})"),
+         "", "publishDiagnostics", "return 6"},
+        {notification("textDocument/didOpen",
+                      R"({"textDocument": {"uri": 5, "version": 2, "text": "return 5"}})"),
+         "textDocument needs uri, version, text", "", "return 1"},
+        {notification("textDocument/didClose", R"({"textDocument": {"uri": "file:///other.c"}})"),
+         "the document is not open: file:///other.c", "", "return 1"},
+        {request("textDocument/documentHighlight", "{" + text_document + "}"), "", "position",
+         "return 1"},
+        {request("textDocument/selectionRange", "{" + text_document + R"(, "positions": 3})"), "",
+         "positions is not an array", "return 1"},
+        {request("initialize", "{}"), "", "initialized already", "return 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        lsp_server server = opened();
+        handled result = handle(&server, c.body);
+        if (*c.log) {
+            EXPECT_NE(result.log.find(c.log), std::string::npos) << result.log;
+        } else {
+            EXPECT_EQ(result.log, "");
+        }
+        if (*c.answer) {
+            EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        } else {
+            EXPECT_EQ(result.output, "");
+        }
+        EXPECT_EQ(server.documents.at(uri).text, c.text);
+        lsp_server_release(&server);
+    }
+}
+
+// initialize picks UTF-8 only when the client offers it among strings;
+// params that are no object are refused, and the server stays uninitialized.
+TEST(LspServer, InitializeParams) {
+    const struct {
+        const char* params;
+        const char* answer;  // a part of the answer
+    } cases[] = {
+        {R"({"capabilities": {"general": {"positionEncodings": ["utf-16", "utf-8"]}}})",
+         R"("positionEncoding":"utf-8")"},
+        {R"({"capabilities": {"general": {"positionEncodings": [8, "utf-32"]}}})",
+         R"("positionEncoding":"utf-16")"},
+        {R"({"capabilities": {"general": {"positionEncodings": "utf-8"}}})",
+         R"("positionEncoding":"utf-16")"},
+        {"[1]", "initialize takes an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        lsp_server server = lsp_server_start();
+        handled result = handle(&server, request("initialize", c.params));
+        EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// After shutdown, notifications are dropped: a change leaves the text.
+TEST(LspServer, NotificationsAfterShutdownAreDropped) {
+    lsp_server server = opened();
+    handle(&server, R"({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})");
+    handled result = handle(&server, did_change("2", R"([{"text": "return 2"}])"));
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.log, "");
+    EXPECT_EQ(server.documents.at(uri).text, "return 1");
+    EXPECT_EQ(lsp_server_status(&server), 0);
+    lsp_server_release(&server);
+}
+
+// Integers that code builds (signed, unlike parsed ones) read as parsed
+// ones do; out of range or negative ones are refused.
+TEST(JsonRpc, UnsignedIntegersOfEitherSign) {
+    const struct {
+        json value;
+        bool ok;
+        uint32_t read;
+    } cases[] = {
+        {json((int64_t)5), true, 5},
+        {json((uint64_t)5), true, 5},
+        {json((int64_t)-1), false, 0},
+        {json((int64_t)INT32_MAX + 1), false, 0},
+        {json((uint64_t)INT32_MAX), true, (uint32_t)INT32_MAX},
+        {json((uint64_t)INT32_MAX + 1), false, 0},
+        {json(1.5), false, 0},
+        {json("5"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        uint32_t read = 0;
+        EXPECT_EQ(json_uinteger(&c.value, &read), c.ok);
+        if (c.ok) EXPECT_EQ(read, c.read);
+    }
+    EXPECT_FALSE(json_uinteger(nullptr, nullptr));
+}
+
+// A server with t.c open, holding text.
+lsp_server opened_with(const std::string& text) {
+    lsp_server server = opened();
+    handle(&server, did_change("2", "[{\"text\": " + json(text).dump() + "}]"));
+    return server;
+}
+
+std::string at(int line, int character) {
+    return "{" + text_document + R"(, "position": {"line": )" + std::to_string(line) +
+           R"(, "character": )" + std::to_string(character) + "}}";
+}
+
+// Requests on documents of several shapes: a part of each answer.
+TEST(LspServer, RequestsOnDocumentsOfEachShape) {
+    const struct {
+        const char* text;
+        std::string body;
+        const char* answer;
+    } cases[] = {
+        // Formatting: an edit where the text differs, none where it is
+        // formatted already, and an error for a text with errors.
+        {"return  1", request("textDocument/formatting", "{" + text_document + "}"),
+         R"({"newText":"1\n","range":{"end":{"character":9,"line":0},"start":{"character":7,"line":0}}})"},
+        {"return 1\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("result":[])"},
+        {"return x", request("textDocument/formatting", "{" + text_document + "}"),
+         "expected a constant after 'return'"},
+        // Highlights: an if with its else, an if without, a place with no token.
+        {"if (1) return 2 else return 3", request("textDocument/documentHighlight", at(0, 0)),
+         R"("character":16)"},
+        {"if (1) return 2 else return 3", request("textDocument/documentHighlight", at(0, 17)),
+         R"("character":0)"},
+        {"if (1) return 2", request("textDocument/documentHighlight", at(0, 0)),
+         R"("result":[{"kind")"},
+        {"return 1   ", request("textDocument/documentHighlight", at(0, 10)), R"("result":[])"},
+        {"return 1 if (1) return 2 else return 3",
+         request("textDocument/documentHighlight", at(0, 9)), R"("character":25)"},
+        // Only an if and its else highlight each other.
+        {"return 1 return 2", request("textDocument/documentHighlight", at(0, 0)),
+         R"("result":[])"},
+        // Formatting that only takes away: blank lines after, blanks before.
+        {"return 1\n\n\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("newText":"")"},
+        {"   return 1\n", request("textDocument/formatting", "{" + text_document + "}"),
+         R"("newText":"")"},
+        // Hover names the statement a token is in.
+        {"return 1", request("textDocument/hover", at(0, 0)), "STATEMENT_RETURN"},
+        // Hover over an else names its if statement.
+        {"if (1) return 2 else return 3", request("textDocument/hover", at(0, 17)),
+         "STATEMENT_IF_ELSE"},
+        // The outline names an if with an else so.
+        {"if (1) return 2 else return 3",
+         request("textDocument/documentSymbol", "{" + text_document + "}"),
+         R"("name":"if (1) else")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.body);
+        lsp_server server = opened_with(c.text);
+        handled result = handle(&server, c.body);
+        EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// Messages that are not JSON-RPC 2.0, or neither a request, a notification
+// nor a response, are invalid requests.
+TEST(JsonRpc, VersionMustBeTwo) {
+    const char* const bodies[] = {
+        R"({"id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": 2, "id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": "1.0", "id": 1, "method": "shutdown"})",
+        R"({"jsonrpc": "2.0", "id": 1.5, "method": "shutdown"})",
+        R"({"jsonrpc": "2.0", "id": 1, "method": 3})",
+        R"({"jsonrpc": "2.0", "result": 1})",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        lsp_server server = opened();
+        handled result = handle(&server, body);
+        EXPECT_NE(result.output.find("-32600"), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The layout of a source when memory runs out while its text grows: no text
+// and the status that says so, and the process goes on.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "memory_limit.h"
+#include "source_format.h"
+
+namespace {
+
+TEST(SourceFormatDeathTest, MemoryRunningOutGivesNoText) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    EXPECT_EXIT(
+        {
+            // A layout of 9 MiB, more than the limit allows beside the source.
+            std::string source;
+            for (int i = 0; i < 1 << 20; i++) source += "return  1 ";
+            limit_address_space(8u << 20);
+            formatted_source formatted;
+            format_source((const uint8_t*)source.data(), source.size(), &formatted);
+            fprintf(stderr, "%s",
+                    formatted.status == FORMAT_NO_MEMORY && !formatted.text ? "no memory"
+                                                                            : "formatted");
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "^no memory$");
+}
+
+}  // namespace
