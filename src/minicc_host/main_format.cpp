@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "color_choice.h"
 #include "error_message.h"
 #include "error_report.h"
 #include "minicc_version.h"
@@ -40,8 +41,6 @@ constexpr uint32_t max_errors = 20;
 
 static char stdout_buffer[1 << 16];
 static char stderr_buffer[1 << 16];
-
-enum color_choice : uint32_t { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
 
 enum format_mode : uint32_t {
     MODE_PRINT = 0,     // the formatted text on standard output
@@ -95,15 +94,8 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
         } else if (strcmp(arg, "-i") == 0) {
             line->in_place = true;
         } else if (strncmp(arg, "--color=", 8) == 0) {
-            const char* when = arg + 8;
-            if (strcmp(when, "auto") == 0) {
-                line->color = COLOR_AUTO;
-            } else if (strcmp(when, "always") == 0) {
-                line->color = COLOR_ALWAYS;
-            } else if (strcmp(when, "never") == 0) {
-                line->color = COLOR_NEVER;
-            } else {
-                return wrong_usage("--color takes auto, always or never, not", when);
+            if (!parse_color_choice(arg + 8, &line->color)) {
+                return wrong_usage("--color takes auto, always or never, not", arg + 8);
             }
         } else {
             return wrong_usage("unknown option", arg);
@@ -117,15 +109,6 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
     }
     line->mode = line->check ? MODE_CHECK : line->in_place ? MODE_IN_PLACE : MODE_PRINT;
     return -1;
-}
-
-// As gcc and clang: colour for a terminal, unless NO_COLOR is set to
-// anything or the terminal says it is dumb.
-static bool use_color(color_choice choice) {
-    if (choice != COLOR_AUTO) return choice == COLOR_ALWAYS;
-    const char* no_color = getenv("NO_COLOR");
-    const char* term = getenv("TERM");
-    return isatty(STDERR_FILENO) && !(no_color && no_color[0]) && !(term && !strcmp(term, "dumb"));
 }
 
 // Every error as minicc-parse -k reports it: each located report with its

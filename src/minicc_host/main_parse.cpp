@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "color_choice.h"
 #include "minicc_version.h"
 #include "parse_run.h"
 #include "read_file.h"
@@ -39,8 +40,6 @@ static const char help[] =
 // arrives in order.
 static char stderr_buffer[1 << 16];
 static char stdout_buffer[1 << 16];
-
-enum color_choice : uint32_t { COLOR_AUTO, COLOR_ALWAYS, COLOR_NEVER };
 
 struct command_line {
     bool tokens;
@@ -110,15 +109,8 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
                 }
                 line->max_errors_given = true;
             } else if (strncmp(arg, "--color=", 8) == 0) {
-                const char* when = arg + 8;
-                if (strcmp(when, "auto") == 0) {
-                    line->color = COLOR_AUTO;
-                } else if (strcmp(when, "always") == 0) {
-                    line->color = COLOR_ALWAYS;
-                } else if (strcmp(when, "never") == 0) {
-                    line->color = COLOR_NEVER;
-                } else {
-                    return wrong_usage("--color takes auto, always or never, not", when);
+                if (!parse_color_choice(arg + 8, &line->color)) {
+                    return wrong_usage("--color takes auto, always or never, not", arg + 8);
                 }
             } else {
                 return wrong_usage("unknown option", arg);
@@ -136,15 +128,6 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
         return wrong_usage("--max-errors needs -k", nullptr);
     }
     return -1;
-}
-
-// As gcc and clang: colour for a terminal, unless NO_COLOR is set to
-// anything or the terminal says it is dumb.
-static bool use_color(color_choice choice) {
-    if (choice != COLOR_AUTO) return choice == COLOR_ALWAYS;
-    const char* no_color = getenv("NO_COLOR");
-    const char* term = getenv("TERM");
-    return isatty(STDERR_FILENO) && !(no_color && no_color[0]) && !(term && !strcmp(term, "dumb"));
 }
 
 // A file name may hold any byte but NUL: the messages show it with its

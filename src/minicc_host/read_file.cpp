@@ -77,7 +77,7 @@ int read_file_named(const char* filename, const char* name, bool read_empty_to_e
     }
     fprintf(stderr, "read_file: %s size %d\n", name, size);
     if (size == 0 && read_empty_to_end) {
-        size = read_to_end(file, name, name, buf);
+        size = read_to_end(file, name, name, 1 << 16, buf);
         if (size < 0) return fail(file);
         if (fclose(file) < 0) {
             fwrite("fclose", 1, 6, stderr);

@@ -15,5 +15,8 @@ int read_stdin(uint8_t** buf);
 // Reads stream from where it stands to its end into a new buffer, stored in
 // *buf, and returns the count of bytes; -1 after one message on standard
 // error, which names the source as name, or as read_name for a failed read
-// ("read(READ_NAME): ..."). Writes no size line.
-int read_to_end(FILE* stream, const char* name, const char* read_name, uint8_t** buf);
+// ("read(READ_NAME): ..."). The buffer starts at capacity bytes (a stream's
+// size where it is known, which is then read in one block) and doubles.
+// Writes no size line; more than the largest int is refused.
+int read_to_end(FILE* stream, const char* name, const char* read_name, size_t capacity,
+                uint8_t** buf);
