@@ -126,10 +126,8 @@ static void write_errors(const char* name, const uint8_t* buf, int size, bool co
         }
         errors++;
         reported_error error;
-        report_of_read(&read, buf, size, &error);
-        write_located_error(stderr, name, buf, size, error.offset,
-                            place_cursor_advance(&places, error.offset), error.message, error.note,
-                            color);
+        report_of_read(&read, buf, size, &places, &error);
+        write_reported_error(stderr, name, buf, size, &error, color);
     }
 }
 

@@ -15,7 +15,7 @@
 #include "text_escape.h"
 
 static const char usage[] =
-    "usage: minicc-parse [--tokens] [--json | --dot] [-k [--max-errors=N]]\n"
+    "usage: minicc-parse [--tokens | --trace] [--json | --dot] [-k [--max-errors=N]]\n"
     "                    [--color=auto|always|never] FILE\n";
 
 static const char help[] =
@@ -23,6 +23,8 @@ static const char help[] =
     "error; FILE - reads standard input.\n"
     "\n"
     "  --tokens        list every token instead: LINE:COLUMN TYPE 'TEXT'\n"
+    "  --trace         show the parse step by step instead, one step a line on\n"
+    "                  standard output (with --json as JSON Lines)\n"
     "  --json          write the trees (or with --tokens the tokens) as one JSON\n"
     "                  document on standard output\n"
     "  --dot           write the trees as a Graphviz digraph on standard output\n"
@@ -43,6 +45,7 @@ static char stdout_buffer[1 << 16];
 
 struct command_line {
     bool tokens;
+    bool trace;
     bool json;
     bool dot;
     bool keep_going;
@@ -97,6 +100,8 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
                 return written_out(0);
             } else if (strcmp(arg, "--tokens") == 0) {
                 line->tokens = true;
+            } else if (strcmp(arg, "--trace") == 0) {
+                line->trace = true;
             } else if (strcmp(arg, "--json") == 0) {
                 line->json = true;
             } else if (strcmp(arg, "--dot") == 0) {
@@ -124,6 +129,10 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
     if (!line->file) return wrong_usage("no FILE given", nullptr);
     if (line->json && line->dot) return wrong_usage("--json and --dot exclude each other", nullptr);
     if (line->tokens && line->dot) return wrong_usage("--dot draws trees, not --tokens", nullptr);
+    if (line->tokens && line->trace) {
+        return wrong_usage("--tokens and --trace exclude each other", nullptr);
+    }
+    if (line->trace && line->dot) return wrong_usage("--dot draws trees, not --trace", nullptr);
     if (line->max_errors_given && !line->keep_going) {
         return wrong_usage("--max-errors needs -k", nullptr);
     }
@@ -145,7 +154,7 @@ static int load_file(const char* file, uint8_t** buf) {
 }
 
 int main(int argc, char** argv) {
-    command_line line = {false, false, false, false, false, 20, COLOR_AUTO, nullptr};
+    command_line line = {false, false, false, false, false, false, 20, COLOR_AUTO, nullptr};
     int status = parse_command_line(argc, argv, &line);
     if (status >= 0) return status;
 
@@ -167,8 +176,13 @@ int main(int argc, char** argv) {
                              use_color(line.color),
                              line.keep_going,
                              line.max_errors};
-    status = line.tokens ? tokens_run(buf, size, options, stdout)
-                         : parse_run(buf, size, options, stdout);
+    status = line.tokens  ? tokens_run(buf, size, options, stdout)
+             : line.trace ? trace_run(buf, size, options, stdout)
+                          : parse_run(buf, size, options, stdout);
+    if (status == 2) {
+        fprintf(stderr, "minicc-parse: error: out of memory\n");
+        status = 1;
+    }
 
     status = written_out(status);
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;

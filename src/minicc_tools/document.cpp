@@ -98,7 +98,7 @@ static int32_t add_statement(tree_walk* walk, const statement* statement, int st
     return index;
 }
 
-static bool add_error(document_store* store, const reported_error* error, place_cursor* places) {
+static bool add_error(document_store* store, const reported_error* error) {
     size_t length = strlen(error->message) + 1;
     if (!grow((void**)&store->errors, &store->error_capacity, store->document.error_count,
               sizeof(minicc_error))) {
@@ -111,10 +111,9 @@ static bool add_error(document_store* store, const reported_error* error, place_
         store->messages = grown;
         store->messages_capacity = wanted;
     }
-    source_place place = place_cursor_advance(places, error->offset);
     minicc_error record = {};
     record.kind = error->result;
-    record.place = {error->offset, place.line, place.column};
+    record.place = {error->offset, error->place.line, error->place.column};
     record.found_end = error->found_end;
     record.expected = error->expected;
     record.found = token_type_str(error->found);
@@ -144,8 +143,8 @@ static bool read_document(document_store* store) {
             continue;
         }
         reported_error error;
-        report_of_read(&read, buf, size, &error);
-        if (!add_error(store, &error, &error_places)) return false;
+        report_of_read(&read, buf, size, &error_places, &error);
+        if (!add_error(store, &error)) return false;
     }
     for (size_t i = 0; i < store->document.error_count; i++) {
         store->errors[i].message = store->messages + (uintptr_t)store->errors[i].message;
@@ -162,7 +161,9 @@ minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
     // One byte more, so that an empty source has a buffer too.
     store->source = (uint8_t*)malloc(size + 1);
     store->size = (int)size;
-    bool read = store->source && (memcpy(store->source, buf, size), read_document(store));
+    // An empty buffer may come as a null pointer: there is nothing to copy.
+    if (store->source && size) memcpy(store->source, buf, size);
+    bool read = store->source && read_document(store);
     malloc_class_arena_reset();
     if (!read) {
         minicc_document_free(&store->document);
@@ -178,10 +179,10 @@ const char* minicc_document_json(minicc_document* document) {
     FILE* out = memory_stream_open(&text);
     if (!out) return nullptr;
     parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, true, 0};
-    parse_run(store->source, store->size, options, out);
+    bool kept = parse_run(store->source, store->size, options, out) != 2;
     malloc_class_arena_reset();
     // A document that could not all be written is no document.
-    if (!memory_stream_close(out, &text)) {
+    if (!memory_stream_close(out, &text) || !kept) {
         free(text.text);
         return nullptr;
     }

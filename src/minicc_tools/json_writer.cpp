@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ast_print.h"
+#include "error_message.h"
 #include "stream_write.h"
 #include "tree_places.h"
 #include "utf8.h"
@@ -131,19 +132,39 @@ static void json_write_text_or_null(stream_writer* out, const char* text) {
     }
 }
 
-void json_write_error(stream_writer* out, place_cursor* places, int offset, const char* expected,
-                      token_type found, const char* message, const char* note) {
+void json_write_error(stream_writer* out, const reported_error* error) {
     write_char(out, '{');
-    json_write_place(out, offset, place_cursor_advance(places, offset));
+    json_write_place(out, error->offset, error->place);
     write_text(out, ", \"expected\": ");
-    json_write_text_or_null(out, expected);
+    json_write_text_or_null(out, error->expected);
     write_text(out, ", \"found\": \"");
-    write_text(out, token_type_str(found));
+    write_text(out, token_type_str(error->found));
     write_text(out, "\", \"message\": ");
-    json_write_utf8(out, message);
+    json_write_utf8(out, error->message);
     write_text(out, ", \"note\": ");
-    json_write_text_or_null(out, note);
-    write_char(out, '}');
+    json_write_text_or_null(out, error->note);
+    write_text(out, ", \"fix\": ");
+    if (error->fix_count == 0) write_text(out, "null");
+    for (int i = 0; i < error->fix_count; i++) {
+        const fix_edit* edit = &error->fix[i];
+        write_text(out, i ? ", {\"start\": {" : "[{\"start\": {");
+        json_write_place(out, edit->start, edit->start_place);
+        write_text(out, "}, \"end\": {");
+        json_write_place(out, edit->end, edit->end_place);
+        write_text(out, "}, \"text\": ");
+        json_write_utf8(out, edit->text);
+        write_text(out, i + 1 == error->fix_count ? "}]" : "}");
+    }
+    write_text(out, ", \"related\": [");
+    for (int i = 0; i < error->related_count; i++) {
+        const related_place* related = &error->related[i];
+        write_text(out, i ? ", {" : "{");
+        json_write_place(out, related->offset, related->place);
+        write_text(out, ", \"message\": ");
+        json_write_utf8(out, related->message);
+        write_char(out, '}');
+    }
+    write_text(out, "]}");
 }
 
 void json_write_document_start(stream_writer* out, const char* file_name) {

@@ -38,11 +38,15 @@ json_places json_places_start(const uint8_t* buf, int size);
 // the offset of the statement's first token.
 void json_write_statement(stream_writer* out, statement* statement, int start, json_places* places);
 
+struct reported_error;
+
 // An error: {"offset", "line", "column", "expected", "found", "message",
-// "note"}. expected is "statement", a token type's name, or null for a limit;
-// note may be null. places counts the errors' places, which come in order.
-void json_write_error(stream_writer* out, place_cursor* places, int offset, const char* expected,
-                      token_type found, const char* message, const char* note);
+// "note", "fix", "related"}. expected is "statement", a token type's name,
+// or null for a limit; note may be null; fix is null or a list of edits
+// {"start": PLACE, "end": PLACE, "text": T}, a PLACE being {"offset",
+// "line", "column"}; related is a list of {"offset", "line", "column",
+// "message"}.
+void json_write_error(stream_writer* out, const reported_error* error);
 
 // The trees' document, in this order:
 //   {"file": F, "statements": [

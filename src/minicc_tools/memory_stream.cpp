@@ -19,13 +19,16 @@ static bool reserve(memory_text* text, size_t size) {
     return true;
 }
 
-static ssize_t memory_write(void* cookie, const char* data, size_t size) {
-    auto* text = (memory_text*)cookie;
-    // -1, not a short count: both C libraries then mark the stream's error.
-    if (!reserve(text, size)) return -1;
-    memcpy(text->text + text->length, data, size);
+bool memory_text_append(memory_text* text, const char* bytes, size_t size) {
+    if (!reserve(text, size)) return false;
+    if (size) memcpy(text->text + text->length, bytes, size);
     text->length += size;
-    return (ssize_t)size;
+    return true;
+}
+
+static ssize_t memory_write(void* cookie, const char* data, size_t size) {
+    // -1, not a short count: both C libraries then mark the stream's error.
+    return memory_text_append((memory_text*)cookie, data, size) ? (ssize_t)size : -1;
 }
 
 FILE* memory_stream_open(memory_text* text) {

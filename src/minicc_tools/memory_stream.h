@@ -14,6 +14,10 @@ struct memory_text {
     size_t capacity;  // at least one more than length once text is set, for the NUL
 };
 
+// Appends size bytes to the text, keeping room for a NUL after them; false,
+// with nothing appended, if memory runs out.
+bool memory_text_append(memory_text* text, const char* bytes, size_t size);
+
 // A stream that appends to *text from its length; null if none could be
 // opened. The block grows by doubling and is never zero-filled.
 FILE* memory_stream_open(memory_text* text);

@@ -1,28 +1,28 @@
 #include "parse_run.h"
 
+#include <stdlib.h>
+
 #include "error_message.h"
 #include "error_report.h"
 #include "malloc.h"
 #include "parser.h"
 #include "statement_reader.h"
 #include "token_list.h"
-#include "tree_places.h"
 
-// The library's parse in progress, for parse_run_input_failure: the
-// library's check ends the parse deep inside the parser, and only this record
-// says which statement was being read and how the output must be completed.
-struct library_parse {
+// An error the library is about to stop at, for parse_run_input_failure: the
+// reading found it before the library reads the statement, and the
+// library's check only confirms that it stopped there.
+struct pending_error {
     const uint8_t* buf;
     int size;
-    parse_options options;
+    const parse_options* options;
     tree_output* output;
-    const token_reader* reader;
-    int statement_start;   // the offset of the first token of that statement
-    bool in_parser;        // inside parse_statement, where the input may fail a check
-    bool else_may_follow;  // the statement before it ends with an if and no else
+    const token_reader* library;  // the library's token reader
+    token_reader at;              // where it must stand when its check fails
+    reported_error error;
 };
 
-static library_parse* running;
+static pending_error* pending;
 
 // One run's output at a time goes through here; kept out of the stack, which
 // is small in the browser.
@@ -35,74 +35,80 @@ static stream_writer* output_to(FILE* out) {
 }
 
 static void report(const parse_options* options, const uint8_t* buf, int size,
-                   const reported_error* error, source_place place) {
+                   const reported_error* error) {
     if (!options->report) return;
-    write_located_error(stderr, options->file_name, buf, size, error->offset, place, error->message,
-                        error->note, options->color);
+    write_reported_error(stderr, options->file_name, buf, size, error, options->color);
 }
 
-// The library reads each statement; the first error ends the run in its check.
-static int parse_library(const uint8_t* buf, int size, parse_options options, tree_output* output) {
-    token_reader reader = {false, {}, {buf, 0, size}};
-    library_parse state = {buf, size, options, output, &reader, 0, false, false};
-    running = &state;
-    // Each tree is written and then dropped, so any number of statements
-    // parses in the arena's fixed store.
-    while (peek(&reader).type != TOKEN_EOF) {
-        state.statement_start = (int)(reader.token.start - buf);
-        malloc_class_arena_reset();
-        state.in_parser = true;
-        statement* statement = parse_statement(&reader);
-        state.in_parser = false;
-        tree_output_statement(output, statement, state.statement_start);
-        state.else_may_follow = ends_open_if(statement);
-    }
-    malloc_class_arena_reset();
-    running = nullptr;
-    tree_output_statements_end(output);
-    tree_output_end(output, false);
-    return 0;
-}
-
-// The library's reader stands where the statement reader says it stops.
+// The library's reader stands where the reading says it stops.
 static bool same_place(const token_reader* library, const token_reader* expected) {
     return library->have_token == expected->have_token &&
            library->lexer_state.offset == expected->lexer_state.offset &&
            (!library->have_token || library->token.start == expected->token.start);
 }
 
+// What is written so far comes before the report, as it would unbuffered.
+static void end_with_error(const parse_options* options, const uint8_t* buf, int size,
+                           tree_output* output, const reported_error* error) {
+    stream_flush(output->out);
+    report(options, buf, size, error);
+    tree_output_error(output, error);
+    tree_output_end(output, false);
+}
+
 bool parse_run_input_failure() {
-    library_parse* state = running;
-    if (!state || !state->in_parser) return false;
-    token_reader at;
-    statement_read read = library_first_error(state->buf, state->size, state->statement_start, &at);
-    if (read.result == READ_GOOD || !same_place(state->reader, &at)) return false;
-    running = nullptr;
-    read.else_may_follow = state->else_may_follow;
-    reported_error error;
-    report_of_read(&read, state->buf, state->size, &error);
-    // What is written so far comes before the report, as it would unbuffered.
-    stream_flush(state->output->out);
-    report(&state->options, state->buf, state->size, &error,
-           source_place_of(state->buf, error.offset));
-    tree_output_statements_end(state->output);
-    tree_output_error(state->output, &error);
-    tree_output_end(state->output, false);
+    pending_error* state = pending;
+    if (!state || !same_place(state->library, &state->at)) return false;
+    pending = nullptr;
+    end_with_error(state->options, state->buf, state->size, state->output, &state->error);
     return true;
 }
 
-void parse_run_abandon() { running = nullptr; }
+void parse_run_abandon() { pending = nullptr; }
 
-// The statement reader reads each statement first; only a good one goes to
-// the library, which then cannot fail on it.
-static int parse_keep_going(const uint8_t* buf, int size, parse_options options,
-                            tree_output* output) {
-    statement_reader reader = statement_reader_start(buf, size);
-    place_cursor report_places = place_cursor_start(buf);
+// The library reads every statement the reading finds good, and the first
+// error it stops at ends the run inside its check. Its tree is built from a
+// reader of its own at the statement's first token: a token cached or not,
+// the lexer stands at the same place when each check fails.
+static int parse_library(const uint8_t* buf, int size, const parse_options* options,
+                         statement_reader* reader, tree_output* output) {
+    reader->library_order = true;
+    place_cursor places = place_cursor_start(buf);
+    statement_read read;
+    while (read_statement(reader, &read)) {
+        int start = (int)(read.first.start - buf);
+        token_reader tokens = {false, {}, {buf, start, size}};
+        malloc_class_arena_reset();
+        if (read.result == READ_GOOD) {
+            tree_output_statement(output, parse_statement(&tokens), start);
+            continue;
+        }
+        tree_output_statements_end(output);
+        pending_error state = {buf, size, options, output, &tokens, read.at, {}};
+        report_of_read(&read, buf, size, &places, &state.error);
+        pending = &state;
+        parse_statement(&tokens);
+        // The library read on where the reading said it stops: it is the
+        // reading that is wrong, and the error stands.
+        pending = nullptr;
+        malloc_class_arena_reset();
+        end_with_error(options, buf, size, output, &state.error);
+        return 1;
+    }
+    malloc_class_arena_reset();
+    tree_output_statements_end(output);
+    tree_output_end(output, false);
+    return 0;
+}
+
+// Only a good statement goes to the library, which then cannot fail on it.
+static int parse_keep_going(const uint8_t* buf, int size, const parse_options* options,
+                            statement_reader* reader, tree_output* output) {
+    place_cursor places = place_cursor_start(buf);
     statement_read read;
     uint32_t errors = 0;
     bool stopped = false;
-    while (read_statement(&reader, &read)) {
+    while (read_statement(reader, &read)) {
         int start = (int)(read.first.start - buf);
         if (read.result == READ_GOOD) {
             token_reader tokens = {false, {}, {buf, start, size}};
@@ -110,33 +116,22 @@ static int parse_keep_going(const uint8_t* buf, int size, parse_options options,
             tree_output_statement(output, parse_statement(&tokens), start);
             continue;
         }
-        if (options.max_errors && errors == options.max_errors) {
+        if (options->max_errors && errors == options->max_errors) {
             stopped = true;
             break;
         }
         errors++;
         reported_error error;
-        report_of_read(&read, buf, size, &error);
+        report_of_read(&read, buf, size, &places, &error);
         stream_flush(output->out);
-        report(&options, buf, size, &error, place_cursor_advance(&report_places, error.offset));
+        report(options, buf, size, &error);
+        tree_output_error(output, &error);
     }
     malloc_class_arena_reset();
-    if (stopped && options.report) {
-        write_too_many_errors(stderr, options.file_name, options.max_errors, options.color);
+    if (stopped && options->report) {
+        write_too_many_errors(stderr, options->file_name, options->max_errors, options->color);
     }
     tree_output_statements_end(output);
-    // The errors come after the statements in a document: a second reading
-    // finds them again, so that memory stays fixed however many there are.
-    if (output->kind == PARSE_OUTPUT_JSON && errors) {
-        statement_reader again = statement_reader_start(buf, size);
-        for (uint32_t written = 0; written < errors && read_statement(&again, &read);) {
-            if (read.result == READ_GOOD) continue;
-            reported_error error;
-            report_of_read(&read, buf, size, &error);
-            tree_output_error(output, &error);
-            written++;
-        }
-    }
     tree_output_end(output, stopped);
     return errors ? 1 : 0;
 }
@@ -144,8 +139,41 @@ static int parse_keep_going(const uint8_t* buf, int size, parse_options options,
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
     tree_output output;
     tree_output_start(&output, options.output, output_to(file), buf, size, options.file_name);
-    return options.keep_going ? parse_keep_going(buf, size, options, &output)
-                              : parse_library(buf, size, options, &output);
+    statement_reader reader = statement_reader_start(buf, size);
+    int status = options.keep_going ? parse_keep_going(buf, size, &options, &reader, &output)
+                                    : parse_library(buf, size, &options, &reader, &output);
+    return output.out_of_memory ? 2 : status;
+}
+
+int trace_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
+    stream_writer* out = output_to(file);
+    step_sink steps = step_sink_start(
+        options.output == PARSE_OUTPUT_JSON ? STEP_SINK_JSON : STEP_SINK_TEXT, out, buf, size);
+    statement_reader reader = statement_reader_traced(buf, size, &steps);
+    // Without -k the reading stops where the library would.
+    reader.library_order = !options.keep_going;
+    place_cursor places = place_cursor_start(buf);
+    statement_read read;
+    uint32_t errors = 0;
+    bool stopped = false;
+    while (read_statement(&reader, &read)) {
+        if (read.result == READ_GOOD) continue;
+        if (options.keep_going && options.max_errors && errors == options.max_errors) {
+            stopped = true;
+            break;
+        }
+        errors++;
+        reported_error error;
+        report_of_read(&read, buf, size, &places, &error);
+        stream_flush(out);
+        report(&options, buf, size, &error);
+        if (!options.keep_going) break;
+    }
+    stream_flush(out);
+    if (stopped && options.report) {
+        write_too_many_errors(stderr, options.file_name, options.max_errors, options.color);
+    }
+    return errors ? 1 : 0;
 }
 
 int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* file) {

@@ -33,6 +33,13 @@ struct parse_options {
 // the input.
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
+// The steps of the reading, one a line on out (PARSE_OUTPUT_TREE: text
+// indented by depth; PARSE_OUTPUT_JSON: JSON Lines), with each error's
+// report on standard error as options say; without keep_going the reading
+// stops at the first error, where the library would. Returns 1 if there was
+// an error, else 0.
+int trace_run(const uint8_t* buf, int size, parse_options options, FILE* out);
+
 // Lists every token up to TOKEN_EOF, invalid ones included: text lines
 // (PARSE_OUTPUT_TREE) or {"tokens": [...]} (PARSE_OUTPUT_JSON) on out.
 // Returns 1 if any token is TOKEN_INVALID, else 0.

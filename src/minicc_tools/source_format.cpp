@@ -7,7 +7,6 @@
 #include "parser.h"
 #include "source_place.h"
 #include "statement_reader.h"
-#include "tree_places.h"
 
 constexpr int indent_width = 4;
 
@@ -99,38 +98,40 @@ static bool has_empty_line(const uint8_t* buf, int previous_end, int next_start)
     return memchr(after, '\n', (size_t)(buf + next_start - after)) != nullptr;
 }
 
-// The first error of the source, and how many there are; false if none.
-static bool find_errors(const uint8_t* buf, int size, formatted_source* result) {
-    statement_reader reader = statement_reader_start(buf, size);
-    statement_read read;
-    while (read_statement(&reader, &read)) {
-        if (read.result == READ_GOOD) continue;
-        if (result->error_count++ > 0) continue;
-        reported_error error;
-        report_of_read(&read, buf, size, &error);
-        source_place place = source_place_of(buf, error.offset);
-        result->error_place = {error.offset, place.line, place.column};
-        result->error_end = error.found_end;
-        result->error_note = error.note;
-        memcpy(result->error_message, error.message, sizeof error.message);
-    }
-    return result->error_count > 0;
+// The first error of the source; the text is given up then, and the rest is
+// read only to count the errors.
+static void keep_error(const uint8_t* buf, int size, const statement_read* read,
+                       place_cursor* places, formatted_source* result) {
+    if (result->error_count++ > 0) return;
+    reported_error error;
+    report_of_read(read, buf, size, places, &error);
+    result->error_place = {error.offset, error.place.line, error.place.column};
+    result->error_end = error.found_end;
+    result->error_note = error.note;
+    memcpy(result->error_message, error.message, sizeof error.message);
 }
 
-// Each statement's tree, built by the library and dropped after it is
-// written, so that only one is in the arena at a time.
-static void write_source(const uint8_t* buf, int size, format_output* out) {
+// One reading: each statement's tree, built by the library and dropped
+// after it is written, so that only one is in the arena at a time.
+static void write_source(const uint8_t* buf, int size, format_output* out,
+                         formatted_source* result) {
     statement_reader reader = statement_reader_start(buf, size);
+    place_cursor places = place_cursor_start(buf);
     statement_read read;
     int previous_end = -1;
-    while (read_statement(&reader, &read) && !out->failed) {
+    while (read_statement(&reader, &read)) {
+        if (read.result != READ_GOOD) {
+            keep_error(buf, size, &read, &places, result);
+            continue;
+        }
+        if (result->error_count || out->failed) continue;
         int start = (int)(read.first.start - buf);
         token_reader tokens = {false, {}, {buf, start, size}};
         malloc_class_arena_reset();
         const statement* tree = parse_statement(&tokens);
         if (previous_end >= 0 && has_empty_line(buf, previous_end, start)) put_text(out, "\n");
         write_statement(out, tree, 0);
-        previous_end = statement_end(buf, tree);
+        previous_end = (int)(read.last.end - buf);
     }
     malloc_class_arena_reset();
 }
@@ -139,12 +140,13 @@ void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
     memset(result, 0, sizeof *result);
     result->status = FORMAT_NO_MEMORY;
     if (size > (size_t)INT32_MAX) return;
-    if (find_errors(buf, (int)size, result)) {
+    format_output out = {nullptr, 0, 0, false};
+    write_source(buf, (int)size, &out, result);
+    if (result->error_count) {
+        free(out.text);
         result->status = FORMAT_HAS_ERRORS;
         return;
     }
-    format_output out = {nullptr, 0, 0, false};
-    write_source(buf, (int)size, &out);
     if (!reserve(&out, 0)) {  // a buffer for the empty text too
         free(out.text);
         return;

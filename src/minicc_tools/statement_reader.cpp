@@ -1,5 +1,7 @@
 #include "statement_reader.h"
 
+#include <string.h>
+
 #include "ast.h"
 #include "malloc.h"
 
@@ -11,11 +13,53 @@ struct walk {
     uint32_t tree_bytes;  // what the library would have taken from the store
     bool store_first;     // stop at the request that does not fit, as the library does
     bool too_large;       // some request did not fit
-    token_reader at;      // the token reader at the error
     statement_read* read;
     uint32_t open_ifs;     // ifs on the way down that have not come to their else
     bool ends_if_no_else;  // the last if completed had no else
+    token open_paren;      // the `(` of the condition being read
+    uint32_t depth;        // statements open, for the steps
+    step_sink* steps;
+    place_cursor* places;
 };
+
+// Counts places only for the steps: they come in the order of the offsets.
+static source_place place_of(place_cursor* places, int offset) {
+    if (offset < places->offset) return source_place_of(places->buf, offset);
+    return place_cursor_advance(places, offset);
+}
+
+static void emit(walk* w, step_kind kind, ::token token) {
+    if (!w->steps) return;
+    parse_step step = {};
+    step.kind = kind;
+    step.depth = w->depth;
+    step.token = token;
+    step.place = place_of(w->places, (int)(token.start - w->places->buf));
+    step.other = -1;
+    step_sink_write(w->steps, &step);
+}
+
+// As peek and consume, with their steps: a token is looked at when the
+// lexer gives it, and taken when the parser takes it.
+static token look(walk* w) {
+    bool fresh = !w->tokens.have_token;
+    token token = peek(&w->tokens);
+    if (fresh) emit(w, STEP_LOOK, token);
+    return token;
+}
+
+static token take(walk* w) {
+    token token = look(w);
+    consume(&w->tokens);
+    emit(w, STEP_TAKE, token);
+    return token;
+}
+
+static bool take_if(walk* w, token_type type) {
+    if (look(w).type != type) return false;
+    take(w);
+    return true;
+}
 
 static bool fail(walk* w, read_result result, read_context context, token_type expected,
                  token found) {
@@ -23,7 +67,7 @@ static bool fail(walk* w, read_result result, read_context context, token_type e
     w->read->context = context;
     w->read->expected = expected;
     w->read->found = found;
-    w->at = w->tokens;
+    w->read->at = w->tokens;
     return false;
 }
 
@@ -41,7 +85,7 @@ static bool take_record(walk* w, uint32_t size) {
 
 // As expect_type: the token is taken whatever its type.
 static bool take_token(walk* w, token_type expected, read_context context) {
-    token token = consume(&w->tokens);
+    token token = take(w);
     if (token.type != expected) return fail(w, READ_EXPECTED_TOKEN, context, expected, token);
     w->read->last = token;
     return true;
@@ -52,44 +96,100 @@ static bool walk_expression(walk* w, read_context context) {
     return take_record(w, sizeof(expression)) && take_token(w, TOKEN_CONSTANT, context);
 }
 
+static bool leave(walk* w, statement_type type, token first) {
+    w->depth--;
+    if (!w->steps) return true;
+    parse_step step = {};
+    step.kind = STEP_LEAVE;
+    step.depth = w->depth;
+    step.token = w->read->last;
+    const uint8_t* buf = w->places->buf;
+    step.place = place_of(w->places, (int)(w->read->last.end - buf));
+    step.other = (int)(first.start - buf);
+    step.other_place = place_of(w->places, step.other);
+    step.type = type;
+    step_sink_write(w->steps, &step);
+    return true;
+}
+
+static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token) {
+    if (!w->steps) return;
+    parse_step step = {};
+    step.kind = kind;
+    step.depth = w->depth;
+    step.token = token;
+    const uint8_t* buf = w->places->buf;
+    step.other = (int)(if_token.start - buf);
+    step.other_place = place_of(w->places, step.other);
+    step.place = place_of(w->places, (int)(token.start - buf));
+    step_sink_write(w->steps, &step);
+}
+
 // As parse_statement and parse_statement_if_else; if_depth counts the open
 // ifs as the parser counts them.
 static bool walk_statement(walk* w, int if_depth, read_context context) {
     if (!take_record(w, sizeof(statement))) return false;
-    if (match_type(&w->tokens, TOKEN_IF)) {
-        token if_token = w->tokens.token;
+    // The statement is entered at the token it starts with, which the
+    // parser looks at first.
+    bool fresh = !w->tokens.have_token;
+    token first = peek(&w->tokens);
+    emit(w, STEP_ENTER, first);
+    w->depth++;
+    if (fresh) emit(w, STEP_LOOK, first);
+    if (take_if(w, TOKEN_IF)) {
         if (if_depth >= max_if_nesting) {
-            return fail(w, READ_NESTING, context, TOKEN_IF, if_token);
+            w->read->related = w->read->first;
+            return fail(w, READ_NESTING, context, TOKEN_IF, first);
         }
         w->open_ifs++;
         if (!take_record(w, sizeof(statement_if_else)) ||
-            !take_token(w, TOKEN_LPAREN, CONTEXT_IF) || !walk_expression(w, CONTEXT_LPAREN) ||
-            !take_token(w, TOKEN_RPAREN, CONTEXT_CONDITION) ||
-            !walk_statement(w, if_depth + 1, CONTEXT_THEN)) {
+            !take_token(w, TOKEN_LPAREN, CONTEXT_IF)) {
             return false;
         }
-        w->open_ifs--;
-        if (!match_type(&w->tokens, TOKEN_ELSE)) {
-            w->ends_if_no_else = true;
-            return true;
+        w->open_paren = w->read->last;
+        if (!walk_expression(w, CONTEXT_LPAREN)) return false;
+        if (!take_token(w, TOKEN_RPAREN, CONTEXT_CONDITION)) {
+            w->read->related = w->open_paren;
+            return false;
         }
+        if (!walk_statement(w, if_depth + 1, CONTEXT_THEN)) return false;
+        w->open_ifs--;
+        token next = look(w);
+        if (next.type != TOKEN_ELSE) {
+            emit_else(w, STEP_NO_ELSE, next, first);
+            w->ends_if_no_else = true;
+            return leave(w, STATEMENT_IF_ELSE, first);
+        }
+        take(w);
+        emit_else(w, STEP_ELSE, next, first);
         // The else-branch ends the statement: whether an else could follow
         // is its own (`... else if (2) return 3` leaves one open).
-        return walk_statement(w, if_depth + 1, CONTEXT_ELSE);
+        return walk_statement(w, if_depth + 1, CONTEXT_ELSE) && leave(w, STATEMENT_IF_ELSE, first);
     }
-    if (match_type(&w->tokens, TOKEN_RETURN)) {
+    if (take_if(w, TOKEN_RETURN)) {
         if (!walk_expression(w, CONTEXT_RETURN) || !take_record(w, sizeof(statement_return))) {
             return false;
         }
         w->ends_if_no_else = false;
-        return true;
+        return leave(w, STATEMENT_RETURN, first);
     }
-    return fail(w, READ_EXPECTED_STATEMENT, context, TOKEN_INVALID, peek(&w->tokens));
+    return fail(w, READ_EXPECTED_STATEMENT, context, TOKEN_INVALID, first);
 }
 
-static walk walk_start(token_reader tokens, bool store_first, statement_read* read) {
-    *read = {READ_GOOD, CONTEXT_START, TOKEN_INVALID, peek(&tokens), peek(&tokens), {}, false};
-    return {tokens, 0, store_first, false, tokens, read, 0, false};
+static walk walk_start(token_reader tokens, bool store_first, statement_read* read,
+                       step_sink* steps, place_cursor* places) {
+    token first = peek(&tokens);
+    *read = {};
+    read->result = READ_GOOD;
+    read->context = CONTEXT_START;
+    read->expected = TOKEN_INVALID;
+    read->found = first;
+    read->first = first;
+    read->related.type = TOKEN_EOF;
+    read->resume_offset = -1;
+    read->resume = RESUME_END;
+    read->at = tokens;
+    return {tokens, 0, store_first, false, read, 0, false, {}, 0, steps, places};
 }
 
 // A token reader with nothing cached, its lexer at offset.
@@ -98,54 +198,174 @@ static token_reader tokens_at(const uint8_t* buf, int size, int offset) {
 }
 
 statement_reader statement_reader_start(const uint8_t* buf, int size) {
-    return {buf, size, tokens_at(buf, size, 0), 0, false};
+    return statement_reader_traced(buf, size, nullptr);
+}
+
+statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink* steps) {
+    return {buf,   size,  tokens_at(buf, size, 0), 0, false, false, false, steps,
+            place_cursor_start(buf)};
+}
+
+static void emit_reader_step(statement_reader* reader, step_kind kind, ::token token,
+                             resume_rule rule, const statement_read* read) {
+    if (!reader->steps) return;
+    parse_step step = {};
+    step.kind = kind;
+    step.token = token;
+    step.place = place_of(&reader->step_places, (int)(token.start - reader->buf));
+    step.other = -1;
+    step.rule = rule;
+    step.read = read;
+    step_sink_write(reader->steps, &step);
+}
+
+// The offset just after the comment that starts at `at`, a `/*`, `//` or
+// `#`; -1 if no comment starts there. A line comment ends before its line
+// feed, a block comment after its `*/` (or at the end of the input).
+static int comment_end(const uint8_t* buf, int size, int at) {
+    uint8_t c = buf[at];
+    uint8_t next = at + 1 < size ? buf[at + 1] : 0;
+    if (c == '#' || (c == '/' && next == '/')) {
+        const void* lf = memchr(buf + at, '\n', (size_t)(size - at));
+        return lf ? (int)((const uint8_t*)lf - buf) : size;
+    }
+    if (c != '/' || next != '*') return -1;
+    for (int i = at + 2; i + 1 < size; i++) {
+        if (buf[i] == '*' && buf[i + 1] == '/') return i + 2;
+    }
+    return size;
+}
+
+static bool may_be_in_statement(token_type type) {
+    return type == TOKEN_LPAREN || type == TOKEN_RPAREN || type == TOKEN_CONSTANT;
+}
+
+// After a syntax error at found: passes over the tokens by the rules at the
+// top of the header and leaves the reader at the token where the reading
+// goes on.
+static void resume_after(statement_reader* reader, statement_read* read) {
+    const uint8_t* buf = reader->buf;
+    int size = reader->size;
+    int found = (int)(read->found.start - buf);
+    reader->tokens = tokens_at(buf, size, found);
+    // Tokens after this offset are on a later line than the error's.
+    const void* lf = memchr(buf + found, '\n', (size_t)(size - found));
+    int line_end = lf ? (int)((const uint8_t*)lf - buf) : size;
+    int previous_end = found;
+    bool after_comment = false;  // just past the comment the error was at
+    for (bool at_error = true;; at_error = false) {
+        token next = peek(&reader->tokens);
+        int start = (int)(next.start - buf);
+        resume_rule rule = RESUME_END;
+        bool begins_line =
+            after_comment ||
+            (start > line_end && memchr(buf + previous_end, '\n', (size_t)(start - previous_end)));
+        if (next.type == TOKEN_EOF) {
+            rule = RESUME_END;
+        } else if (next.type == TOKEN_IF || next.type == TOKEN_RETURN) {
+            rule = RESUME_STATEMENT;
+        } else if (begins_line && !may_be_in_statement(next.type)) {
+            rule = after_comment ? RESUME_COMMENT : RESUME_LINE;
+        } else {
+            int end = next.type == TOKEN_INVALID ? comment_end(buf, size, start) : -1;
+            if (end >= 0) {
+                // A comment is passed over whole, as blanks are.
+                emit_reader_step(reader, STEP_SKIP, next, RESUME_END, nullptr);
+                reader->tokens = tokens_at(buf, size, end);
+                previous_end = end;
+                after_comment = at_error && buf[start] == '/' && buf[start + 1] == '*';
+                continue;
+            }
+            emit_reader_step(reader, STEP_SKIP, next, RESUME_END, nullptr);
+            consume(&reader->tokens);
+            previous_end = (int)(next.end - buf);
+            after_comment = false;
+            continue;
+        }
+        read->resume_offset = start;
+        read->resume = rule;
+        emit_reader_step(reader, STEP_RESUME, next, rule, nullptr);
+        return;
+    }
 }
 
 bool read_statement(statement_reader* reader, statement_read* read) {
     // An else where a statement must start closes an if that a syntax error
     // left open.
+    walk w;
     for (;;) {
-        token next = peek(&reader->tokens);
+        w = walk_start(reader->tokens, reader->library_order, read, reader->steps,
+                       &reader->step_places);
+        token next = read->first;
+        if (reader->steps && !reader->tokens.have_token) {
+            emit(&w, STEP_LOOK, next);
+            w.tokens = reader->tokens = {true, next, w.tokens.lexer_state};
+        }
         if (next.type == TOKEN_EOF) return false;
         if (next.type != TOKEN_ELSE || reader->open_ifs == 0) break;
         consume(&reader->tokens);
+        emit_reader_step(reader, STEP_CLOSE_IF, next, RESUME_END, nullptr);
         reader->open_ifs--;
     }
-    bool else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
-    walk w = walk_start(reader->tokens, false, read);
+    read->else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
+    read->after_statement = reader->after_statement;
     bool good = walk_statement(&w, 0, CONTEXT_START);
-    read->else_may_follow = else_may_follow;
     if (good && !w.too_large) {
         reader->tokens = w.tokens;
         reader->else_may_follow = w.ends_if_no_else;
+        reader->after_statement = true;
         return true;
     }
     reader->else_may_follow = false;
+    reader->after_statement = false;
     reader->open_ifs = 0;
-    if (good) {
-        // Too large a tree, but whole: the reading goes on after it.
+    if (good || read->result == READ_TREE_STORE) {
+        // Too large a tree: the reading goes on after it, whole or not.
         read->result = READ_TREE_STORE;
         read->found = read->first;
+        if (!good) {
+            // The library stops at the request; the reading still goes on
+            // after the statement, as far as it reaches.
+            statement_read whole;
+            walk rest = walk_start(tokens_at(reader->buf, reader->size,
+                                             (int)(read->first.start - reader->buf)),
+                                   false, &whole, nullptr, nullptr);
+            if (!walk_statement(&rest, 0, CONTEXT_START)) {
+                // A syntax error beyond the request: the library never gets
+                // there, so the reading goes on from it.
+                rest.tokens = tokens_at(reader->buf, reader->size,
+                                        (int)(whole.found.start - reader->buf));
+            }
+            w.tokens = rest.tokens;
+        }
+        emit_reader_step(reader, STEP_LIMIT, read->first, RESUME_END, read);
         reader->tokens = w.tokens;
+        token next = peek(&reader->tokens);
+        read->resume_offset = (int)(next.start - reader->buf);
+        read->resume = next.type == TOKEN_EOF ? RESUME_END : RESUME_AFTER;
+        emit_reader_step(reader, STEP_RESUME, next, read->resume, nullptr);
         return true;
     }
-    int found = (int)(read->found.start - reader->buf);
-    reader->tokens = tokens_at(reader->buf, reader->size, found);
-    if (read->result == READ_NESTING) return true;
-    reader->open_ifs = w.open_ifs;
-    for (;;) {
-        token_type type = peek(&reader->tokens).type;
-        if (type == TOKEN_IF || type == TOKEN_RETURN || type == TOKEN_EOF) break;
-        consume(&reader->tokens);
+    if (read->result == READ_NESTING) {
+        emit_reader_step(reader, STEP_LIMIT, read->found, RESUME_END, read);
+        reader->tokens = tokens_at(reader->buf, reader->size,
+                                   (int)(read->found.start - reader->buf));
+        read->resume_offset = (int)(read->found.start - reader->buf);
+        read->resume = RESUME_NESTING;
+        emit_reader_step(reader, STEP_RESUME, read->found, RESUME_NESTING, nullptr);
+        return true;
     }
+    emit_reader_step(reader, STEP_ERROR, read->found, RESUME_END, read);
+    reader->open_ifs = w.open_ifs;
+    resume_after(reader, read);
     return true;
 }
 
 statement_read library_first_error(const uint8_t* buf, int size, int offset, token_reader* at) {
     statement_read read;
-    walk w = walk_start(tokens_at(buf, size, offset), true, &read);
-    if (walk_statement(&w, 0, CONTEXT_START)) read.result = READ_GOOD;
-    *at = w.at;
+    walk w = walk_start(tokens_at(buf, size, offset), true, &read, nullptr, nullptr);
+    if (walk_statement(&w, 0, CONTEXT_START) && !w.too_large) read.result = READ_GOOD;
+    *at = read.result == READ_GOOD ? w.tokens : read.at;
     return read;
 }
 
@@ -155,6 +375,6 @@ uint32_t tree_bytes_return() {
 }
 
 uint32_t tree_bytes_if() {
-    return class_arena_rounded(sizeof(statement)) + class_arena_rounded(sizeof(statement_if_else)) +
-           class_arena_rounded(sizeof(expression));
+    return class_arena_rounded(sizeof(statement)) + class_arena_rounded(sizeof(expression)) +
+           class_arena_rounded(sizeof(statement_if_else));
 }

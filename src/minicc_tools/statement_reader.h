@@ -14,11 +14,17 @@
 // and a tree that does not fit the class arena's store.
 //
 // After an error the reading goes on as follows.
-//   - A syntax error at token T: at the first `if` or `return` at or after T.
-//     The ifs of the broken statement that had not come to their `else` stay
-//     open: an `else` met where a statement must start closes one of them
-//     without an error, and the statement after it is read as usual. The
-//     next error forgets them.
+//   - A syntax error at token T: at the earlier of the first `if` or `return`
+//     at or after T, and the first token after T's line that begins a line
+//     and is not `(`, `)` or a constant (those may still belong to the
+//     broken statement). A comment is passed over whole: after an error at
+//     `/*`, the reading goes on at the first token after the next `*/`
+//     (unless it is `(`, `)` or a constant); after `//` or `#`, at the next
+//     line; and a comment met on the way is skipped, so a keyword inside it
+//     is no place to go on. The ifs of the broken statement that had not
+//     come to their `else` stay open: an `else` met where a statement must
+//     start closes one of them without an error, and the statement after it
+//     is read as usual. The next error forgets them.
 //   - The nesting limit: at the `if` that opened one level too many, read as
 //     a new statement.
 //   - The tree-store limit: just after the statement's last token. A statement
@@ -29,6 +35,7 @@
 #include <stdint.h>
 
 #include "lexer.h"
+#include "parse_steps.h"
 #include "parser.h"
 
 enum read_result : uint32_t {
@@ -61,6 +68,16 @@ struct statement_read {
     // An identifier found where a statement starts may be a misspelt `else`
     // when the statement just read left an `if` without its `else`.
     bool else_may_follow;
+    // A good statement ends just before found, with nothing between.
+    bool after_statement;
+    // The `(` of the condition where a `)` is missing; for the nesting
+    // limit, the outermost `if` of the chain. TOKEN_EOF's type when none.
+    token related;
+    // Where the reading went on after the error, and by which rule.
+    int resume_offset;
+    resume_rule resume;
+    // The token reader as the library holds it when it stops at this error.
+    token_reader at;
 };
 
 // The reader's cursor: its token reader, over the whole source.
@@ -70,9 +87,19 @@ struct statement_reader {
     token_reader tokens;
     uint32_t open_ifs;     // ifs of the last broken statement still waiting for an else
     bool else_may_follow;  // the statement just read ends with an if and no else
+    bool after_statement;  // the last thing read is a good statement
+    // Report the first error in the order the library meets it, where the
+    // tree-store limit may come before a syntax error (the default mode).
+    bool library_order;
+    // Where the steps go, or null; places for them are counted as the
+    // tokens are lexed.
+    step_sink* steps;
+    place_cursor step_places;
 };
 
 statement_reader statement_reader_start(const uint8_t* buf, int size);
+// The same, handing every step to steps.
+statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink* steps);
 
 // Reads the next statement and moves past it by the rules above; false, with
 // nothing read, at the end of the input.

@@ -1,7 +1,17 @@
 #include "stream_write.h"
 
+#include "memory_stream.h"
+
+static void write_out(stream_writer* writer, const char* bytes, size_t size) {
+    if (!writer->memory) {
+        fwrite_unlocked(bytes, 1, size, writer->out);
+    } else if (!memory_text_append(writer->memory, bytes, size)) {
+        writer->failed = true;
+    }
+}
+
 void stream_flush(stream_writer* writer) {
-    fwrite_unlocked(writer->block, 1, writer->used, writer->out);
+    write_out(writer, writer->block, writer->used);
     writer->used = 0;
 }
 
@@ -11,7 +21,7 @@ void write_bytes_slowly(stream_writer* writer, const char* bytes, size_t size) {
         memcpy(writer->block, bytes, size);
         writer->used = (uint32_t)size;
     } else {
-        fwrite_unlocked(bytes, 1, size, writer->out);
+        write_out(writer, bytes, size);
     }
 }
 

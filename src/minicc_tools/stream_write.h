@@ -7,13 +7,20 @@
 #include <stdio.h>
 #include <string.h>
 
+struct memory_text;
+
 struct stream_writer {
     FILE* out;
     uint32_t used;
+    // When set, blocks go to the end of this text instead of out; failed
+    // says a block found no memory there.
+    memory_text* memory;
+    bool failed;
     char block[1 << 16];
 };
 
-// Hands what is gathered to the stream (whose errors the stream keeps).
+// Hands what is gathered to the stream (whose errors the stream keeps), or
+// to the memory text.
 void stream_flush(stream_writer* writer);
 
 inline void write_char(stream_writer* writer, char c) {

@@ -10,6 +10,7 @@
 #include "dot_writer.h"
 #include "error_message.h"
 #include "json_writer.h"
+#include "memory_stream.h"
 #include "stream_write.h"
 
 enum parse_output : uint32_t {
@@ -23,10 +24,16 @@ struct tree_output {
     stream_writer* out;
     const uint8_t* buf;
     json_places places;
-    place_cursor error_places;
     dot_writer dot;
     int statements;  // written so far
     int errors;
+    bool statements_ended;
+    // The JSON of the errors met among the statements, kept until the
+    // statements are written, each after its separator; the first one,
+    // its first first_error_length bytes, stands alone as "error" too.
+    memory_text kept_errors;
+    size_t first_error_length;
+    bool out_of_memory;  // some error could not be kept: the document is cut
 };
 
 void tree_output_start(tree_output* output, parse_output kind, stream_writer* out,
@@ -34,6 +41,8 @@ void tree_output_start(tree_output* output, parse_output kind, stream_writer* ou
 // start is the offset of the statement's first token.
 void tree_output_statement(tree_output* output, statement* statement, int start);
 void tree_output_statements_end(tree_output* output);
-// The errors go into the JSON document only; reports are the run's.
+// The errors go into the JSON document only; reports are the run's. An
+// error may come before the statements end, in file order.
 void tree_output_error(tree_output* output, const reported_error* error);
+// Ends the output and frees what it kept.
 void tree_output_end(tree_output* output, bool stopped);

@@ -88,7 +88,7 @@ TEST(ErrorNote, NamesCloseToAKeyword) {
         std::string text = c.text;  // the read points into it
         statement_read read = first_error(text);
         ASSERT_NE(read.result, READ_GOOD);
-        const char* note = error_note(&read);
+        const char* note = error_note(&read, (const uint8_t*)text.data(), (int)text.size());
         if (c.note) {
             EXPECT_STREQ(note, c.note);
         } else {
@@ -107,7 +107,7 @@ TEST(ErrorMessage, GoodReadHasNoError) {
     char message[error_message_capacity];
     error_message(&read, (const uint8_t*)text.data(), (int)text.size(), message);
     EXPECT_STREQ(message, "no error");
-    EXPECT_EQ(error_note(&read), nullptr);
+    EXPECT_EQ(error_note(&read, (const uint8_t*)text.data(), (int)text.size()), nullptr);
 }
 
 }  // namespace

@@ -280,18 +280,22 @@ TEST(ReadStatement, AgreesWithTheLibraryOnRandomSources) {
 bool default_mode_first_error(const uint8_t* buf, int size, reported_error* error) {
     token_reader reader = {false, {}, {buf, 0, size}};
     bool else_may_follow = false;
+    bool after_statement = false;
+    place_cursor places = place_cursor_start(buf);
     while (peek(&reader).type != TOKEN_EOF) {
         int start = (int)(reader.token.start - buf);
         token_reader at;
         statement_read read = library_first_error(buf, size, start, &at);
         if (read.result != READ_GOOD) {
             read.else_may_follow = else_may_follow;
-            report_of_read(&read, buf, size, error);
+            read.after_statement = after_statement;
+            report_of_read(&read, buf, size, &places, error);
             return true;
         }
         malloc_class_arena_reset();
         statement* tree = parse_statement(&reader);
         else_may_follow = ends_open_if(tree);
+        after_statement = true;
     }
     return false;
 }
@@ -302,7 +306,8 @@ bool keep_going_first_error(const uint8_t* buf, int size, reported_error* error)
     statement_read read;
     while (read_statement(&reader, &read)) {
         if (read.result == READ_GOOD) continue;
-        report_of_read(&read, buf, size, error);
+        place_cursor places = place_cursor_start(buf);
+        report_of_read(&read, buf, size, &places, error);
         return true;
     }
     return false;
