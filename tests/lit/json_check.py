@@ -25,6 +25,7 @@ import sys
 import threading
 
 import jsonschema
+import re
 
 BLANKS = b" \t\r\n"
 
@@ -161,12 +162,29 @@ def check_error(source, document, error, args, walk, spans):
         if line not in report:
             raise Fault(f"standard error has no line {line!r}")
         note = report.index(line) + 3
+        # A fix's text stands on a line of its own under the caret line.
+        if note < len(report) and re.match(r"^ +\| ", report[note]):
+            note += 1
         has_note = note < len(report) and report[note].startswith(f"{place}: note: ")
         if error["note"] is None and has_note:
             raise Fault(f"standard error has a note after {line!r}, the document none")
         if error["note"] is not None and (not has_note or
                                           report[note] != f"{place}: note: {error['note']}"):
             raise Fault(f"standard error has no line {place}: note: {error['note']!r}")
+        for related in error["related"]:
+            related_line = (f"{document['file']}:{related['line']}:{related['column']}: "
+                            f"note: {related['message']}")
+            if related_line not in report:
+                raise Fault(f"standard error has no line {related_line!r}")
+    for edit in error["fix"] or []:
+        check_place(source, edit["start"], "a fix's start")
+        check_place(source, edit["end"], "a fix's end")
+        if edit["start"]["offset"] > edit["end"]["offset"]:
+            raise Fault(f"a fix of the error at {error['offset']} ends before it starts")
+    for related in error["related"]:
+        check_place(source, related, "a related place")
+        if related["offset"] >= error["offset"]:
+            raise Fault(f"the related place {related['offset']} is not before its error")
 
 
 def check_tokens(source, document):

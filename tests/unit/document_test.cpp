@@ -97,7 +97,7 @@ TEST(Document, StatementsWithTheirPlaces) {
     EXPECT_STREQ(e.expected, "TOKEN_CONSTANT");
     EXPECT_STREQ(e.found, "TOKEN_IDENTIFIER");
     EXPECT_STREQ(e.message, "expected a constant after 'return', found identifier 'x'");
-    EXPECT_EQ(e.note, nullptr);
+    EXPECT_STREQ(e.note, "there are no variables; 'return' takes one constant, as in 'return 0'");
     minicc_document_free(doc);
 }
 
@@ -227,7 +227,7 @@ TEST(Document, JsonIsTheCommandsDocument) {
     golden.replace(0, named.size(), "{\"file\": \"<stdin>\"");
     minicc_document* doc = parse(source);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->error_count, 7u);
+    EXPECT_EQ(doc->error_count, 8u);
     const char* json = minicc_document_json(doc);
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(std::string(json), golden);
@@ -244,7 +244,7 @@ TEST(Document, EdgesOfTheInput) {
     const std::string e_acute_error =
         "{\"offset\": 0, \"line\": 1, \"column\": 1, \"expected\": \"statement\", \"found\": "
         "\"TOKEN_INVALID\", \"message\": \"expected a statement ('if' or 'return'), found "
-        "invalid token '\xc3\xa9' (U+00E9)\", \"note\": null}";
+        "invalid token '\xc3\xa9' (U+00E9)\", \"note\": null, \"fix\": null, \"related\": []}";
     const struct {
         std::string text;
         size_t statements, errors;

@@ -63,7 +63,8 @@ TEST(SourceFormat, GivesTheFirstErrorOfABuffer) {
     EXPECT_EQ(result.error_place.column, 15);
     EXPECT_EQ(result.error_end, 24);
     EXPECT_STREQ(result.error_message, "expected a constant after 'return', found identifier 'x'");
-    EXPECT_EQ(result.error_note, nullptr);
+    EXPECT_STREQ(result.error_note,
+                 "there are no variables; 'return' takes one constant, as in 'return 0'");
 
     // A note comes along where the error has one.
     EXPECT_EQ(formatted("retrun 1"), "(refused)");

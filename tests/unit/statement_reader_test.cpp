@@ -221,7 +221,10 @@ TEST_F(LibraryFirstError, MessagesSayWhatWasExpectedAndWhatCame) {
         {"if (if", "expected a constant as the condition, found 'if'"},
         {"if (1 else", "expected ')' after the condition, found 'else'"},
         {"if (1;", "expected ')' after the condition, found ';'"},
-        {"return 1x", "expected a constant after 'return', found invalid token '1'"},
+        // Digits run into letters are named as the whole run.
+        {"return 1x", "expected a constant after 'return', found '1x'"},
+        {"return 0x10;", "expected a constant after 'return', found '0x10'"},
+        {"return 42abc_9 1", "expected a constant after 'return', found '42abc_9'"},
         {"return return", "expected a constant after 'return', found 'return'"},
     };
     for (const message_case& c : cases) {
