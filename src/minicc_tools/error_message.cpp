@@ -143,7 +143,9 @@ static const char* close_keyword(const statement_read* read) {
     const candidate candidates[] = {
         {"if", true},
         {"return", true},
-        {"else", read->else_may_follow},
+        // Only where a statement starts at the top: inside a statement an
+        // else cannot stand where a statement must.
+        {"else", read->else_may_follow && read->context == CONTEXT_START},
     };
     const char* best = nullptr;
     int best_distance = most + 1;

@@ -1,0 +1,5 @@
+return 1 retrun 2
+if (1 return 2 else return 3
+if (2) { return 4 } else return 5;
+int x
+return 42abc if (1) if (2) return 6 esle return 7
