@@ -8,7 +8,12 @@ where the reading went on:
     note NOTE                  (after its error, when it has one)
     stopped                    (when --max-errors ended the run)
 
-Usage: document_summary.py DOCUMENT
+and with --fixes, after each error's note:
+
+    fix LINE:COLUMN-LINE:COLUMN 'TEXT'   (one line an edit)
+    related LINE:COLUMN MESSAGE
+
+Usage: document_summary.py DOCUMENT [--fixes]
 """
 import json
 import sys
@@ -27,6 +32,13 @@ def main():
         text = f"error {e['line']}:{e['column']} {e['message']}"
         if e["note"] is not None:
             text += f"\nnote {e['note']}"
+        if "--fixes" in sys.argv[2:]:
+            for edit in e["fix"] or []:
+                start, end = edit["start"], edit["end"]
+                text += (f"\nfix {start['line']}:{start['column']}-{end['line']}:{end['column']}"
+                         f" {edit['text']!r}")
+            for related in e["related"]:
+                text += f"\nrelated {related['line']}:{related['column']} {related['message']}"
         items.append((e["offset"], 0, text))
     for _, _, text in sorted(items):
         print(text)

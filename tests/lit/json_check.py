@@ -2,6 +2,7 @@
 """Checks a JSON document of minicc-parse --json or --tokens --json.
 
 Usage: json_check.py SCHEMA SOURCE DOCUMENT [--file NAME] [--report STDERR] [--keep-going]
+       json_check.py SCHEMA SOURCE STEPS --steps
 
 The document must be UTF-8, parse with Python's json module (no duplicate
 keys, no NaN or Infinity) and validate against the published JSON Schema
@@ -208,6 +209,27 @@ def check_tokens(source, document):
     return f"{len(tokens)} tokens, {invalid} invalid"
 
 
+def check_steps(schema, source, text):
+    """--trace --json: JSON Lines, each line a step of the schema, at its place."""
+    step_schema = {"$ref": "#/$defs/step", "$defs": schema["$defs"]}
+    lines = text.split("\n")
+    if lines[-1] != "":
+        raise Fault("the steps do not end with a line feed")
+    for number, line in enumerate(lines[:-1], 1):
+        try:
+            step = json.loads(line, object_pairs_hook=no_duplicates, parse_constant=no_constant)
+        except json.JSONDecodeError as e:
+            raise Fault(f"line {number}: not JSON: {e}")
+        errors = list(jsonschema.Draft202012Validator(step_schema).iter_errors(step))
+        if errors:
+            raise Fault(f"line {number}: schema: {errors[0].message}")
+        check_place(source, step, f"line {number}")
+        for key in ("if", "start"):
+            if key in step:
+                check_place(source, step[key], f"line {number}'s {key}")
+    return f"{len(lines) - 1} steps"
+
+
 def check(argv):
     schema_path, source_path, document_path = argv[:3]
     args = {}
@@ -215,8 +237,8 @@ def check(argv):
     while rest:
         if rest[0] == "--file":
             args["file"] = rest[1]
-        elif rest[0] == "--keep-going":
-            args["keep_going"] = True
+        elif rest[0] in ("--keep-going", "--steps"):
+            args[rest[0][2:].replace("-", "_")] = True
             rest = rest[1:]
             continue
         elif rest[0] == "--report":
@@ -236,6 +258,8 @@ def check(argv):
         text = raw.decode("utf-8")
     except UnicodeDecodeError as e:
         raise Fault(f"the document is not UTF-8: {e}")
+    if args.get("steps"):
+        return check_steps(schema, source, text)
     if not text.endswith("}\n"):
         raise Fault("the document does not end with '}' and a line feed")
     try:
