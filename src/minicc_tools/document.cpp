@@ -28,6 +28,24 @@ struct document_store {
     size_t messages_used;
     size_t messages_capacity;
     char* json;
+    // Each error's fix and related places: error i has edit_counts[i]
+    // edits from edit_first[i] on, and likewise for related places.
+    minicc_edit* edits;
+    size_t edit_count;
+    size_t edit_capacity;
+    uint32_t* edit_first;
+    uint8_t* edit_counts;
+    minicc_related* related;
+    size_t related_count;
+    size_t related_capacity;
+    uint32_t* related_first;
+    uint8_t* related_counts;
+    size_t error_extras_capacity;
+    // Made on request.
+    minicc_token* tokens;
+    size_t token_count;
+    minicc_step* steps;
+    size_t step_count;
 };
 
 // Doubles *capacity until count + 1 items fit.
@@ -98,7 +116,55 @@ static int32_t add_statement(tree_walk* walk, const statement* statement, int st
     return index;
 }
 
+static minicc_place place_of(int offset, source_place place) {
+    return {offset, place.line, place.column};
+}
+
+// The fix and related places of the error about to be added at index
+// error_count.
+static bool add_error_extras(document_store* store, const reported_error* error) {
+    size_t index = store->document.error_count;
+    if (index >= store->error_extras_capacity) {
+        size_t wanted = store->error_extras_capacity ? store->error_extras_capacity * 2 : 64;
+        void* grown[4] = {realloc(store->edit_first, wanted * sizeof(uint32_t)), nullptr, nullptr,
+                          nullptr};
+        if (grown[0]) store->edit_first = (uint32_t*)grown[0];
+        grown[1] = grown[0] ? realloc(store->edit_counts, wanted) : nullptr;
+        if (grown[1]) store->edit_counts = (uint8_t*)grown[1];
+        grown[2] = grown[1] ? realloc(store->related_first, wanted * sizeof(uint32_t)) : nullptr;
+        if (grown[2]) store->related_first = (uint32_t*)grown[2];
+        grown[3] = grown[2] ? realloc(store->related_counts, wanted) : nullptr;
+        if (!grown[3]) return false;
+        store->related_counts = (uint8_t*)grown[3];
+        store->error_extras_capacity = wanted;
+    }
+    store->edit_first[index] = (uint32_t)store->edit_count;
+    store->edit_counts[index] = (uint8_t)error->fix_count;
+    for (int i = 0; i < error->fix_count; i++) {
+        if (!grow((void**)&store->edits, &store->edit_capacity, store->edit_count,
+                  sizeof(minicc_edit))) {
+            return false;
+        }
+        const fix_edit* edit = &error->fix[i];
+        store->edits[store->edit_count++] = {place_of(edit->start, edit->start_place),
+                                             place_of(edit->end, edit->end_place), edit->text};
+    }
+    store->related_first[index] = (uint32_t)store->related_count;
+    store->related_counts[index] = (uint8_t)error->related_count;
+    for (int i = 0; i < error->related_count; i++) {
+        if (!grow((void**)&store->related, &store->related_capacity, store->related_count,
+                  sizeof(minicc_related))) {
+            return false;
+        }
+        const related_place* related = &error->related[i];
+        store->related[store->related_count++] = {place_of(related->offset, related->place),
+                                                  related->message};
+    }
+    return true;
+}
+
 static bool add_error(document_store* store, const reported_error* error) {
+    if (!add_error_extras(store, error)) return false;
     size_t length = strlen(error->message) + 1;
     if (!grow((void**)&store->errors, &store->error_capacity, store->document.error_count,
               sizeof(minicc_error))) {
@@ -190,9 +256,106 @@ const char* minicc_document_json(minicc_document* document) {
     return text.text;
 }
 
+const minicc_edit* minicc_document_fix(const minicc_document* document, size_t error,
+                                       size_t* count) {
+    auto* store = (const document_store*)document;
+    *count = 0;
+    if (error >= document->error_count) return nullptr;
+    *count = store->edit_counts[error];
+    return store->edits ? store->edits + store->edit_first[error] : nullptr;
+}
+
+const minicc_related* minicc_document_related(const minicc_document* document, size_t error,
+                                              size_t* count) {
+    auto* store = (const document_store*)document;
+    *count = 0;
+    if (error >= document->error_count) return nullptr;
+    *count = store->related_counts[error];
+    return store->related ? store->related + store->related_first[error] : nullptr;
+}
+
+const minicc_token* minicc_document_tokens(minicc_document* document, size_t* count) {
+    auto* store = (document_store*)document;
+    if (!store->tokens) {
+        const uint8_t* buf = store->source;
+        lexer_state lexer = {buf, 0, store->size};
+        place_cursor places = place_cursor_start(buf);
+        size_t capacity = 0;
+        for (;;) {
+            if (!grow((void**)&store->tokens, &capacity, store->token_count,
+                      sizeof(minicc_token))) {
+                free(store->tokens);
+                store->tokens = nullptr;
+                store->token_count = 0;
+                *count = 0;
+                return nullptr;
+            }
+            token token = lexer_next_token(&lexer);
+            int offset = (int)(token.start - buf);
+            store->tokens[store->token_count++] = {
+                token.type, place_of(offset, place_cursor_advance(&places, offset)),
+                (int32_t)(token.end - buf)};
+            if (token.type == TOKEN_EOF) break;
+        }
+    }
+    *count = store->token_count;
+    return store->tokens;
+}
+
+const minicc_step* minicc_document_steps(minicc_document* document, size_t* count) {
+    auto* store = (document_store*)document;
+    if (!store->steps) {
+        step_sink sink = step_sink_start(STEP_SINK_ARRAY, nullptr, store->source, store->size);
+        statement_reader reader = statement_reader_traced(store->source, store->size, &sink);
+        statement_read read;
+        while (read_statement(&reader, &read)) {
+        }
+        malloc_class_arena_reset();
+        // One step more, so that a reading of no step has an array too.
+        auto* steps = (minicc_step*)malloc((sink.count + 1) * sizeof(minicc_step));
+        if (sink.failed || !steps) {
+            free(steps);
+            step_sink_free(&sink);
+            *count = 0;
+            return nullptr;
+        }
+        const uint8_t* buf = store->source;
+        int32_t errors = 0;
+        for (size_t i = 0; i < sink.count; i++) {
+            const parse_step* step = &sink.steps[i];
+            int offset = (int)((step->kind == STEP_LEAVE ? step->token.end : step->token.start) -
+                               buf);
+            bool error = step->kind == STEP_ERROR || step->kind == STEP_LIMIT;
+            steps[i] = {step->kind,
+                        step->depth,
+                        step->token.type,
+                        place_of(offset, step->place),
+                        (int32_t)(step->token.end - buf),
+                        step->other >= 0 ? place_of(step->other, step->other_place)
+                                         : minicc_place{-1, 0, 0},
+                        step->kind == STEP_LEAVE ? (uint32_t)step->type : 0,
+                        step->kind == STEP_RESUME ? (uint32_t)step->rule : 0,
+                        error ? errors++ : -1};
+        }
+        store->steps = steps;
+        store->step_count = sink.count;
+        step_sink_free(&sink);
+    }
+    *count = store->step_count;
+    return store->steps;
+}
+
 void minicc_document_free(minicc_document* document) {
     if (!document) return;
     auto* store = (document_store*)document;
+    free(store->edits);
+    free(store->edit_first);
+    free(store->edit_counts);
+    free(store->related);
+    free(store->related_first);
+    free(store->related_counts);
+    free(store->tokens);
+    free(store->steps);
     free(store->source);
     free(store->statements);
     free(store->errors);

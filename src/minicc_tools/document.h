@@ -76,6 +76,65 @@ struct minicc_document {
     size_t error_count;
 };
 
+/* One edit of an error's fix: the bytes [start, end) become text (an
+ * insertion has start == end, a deletion an empty text). Applied alone, a
+ * fix removes its error. */
+struct minicc_edit {
+    struct minicc_place start;
+    struct minicc_place end;
+    const char* text;
+};
+
+/* Another place an error concerns: the '(' a missing ')' would match, the
+ * outermost 'if' of a chain nested too deep. */
+struct minicc_related {
+    struct minicc_place place;
+    const char* message;
+};
+
+/* One token of the source, TOKEN_EOF last. */
+struct minicc_token {
+    uint32_t type; /* the library's token_type: 0 TOKEN_INVALID ... 13 TOKEN_SEMICOLON */
+    struct minicc_place start;
+    int32_t end; /* the offset just after it */
+};
+
+/* The steps of the reading, as `minicc-parse --trace -k` shows them. */
+enum minicc_step_kind {
+    MINICC_STEP_ENTER = 0,    /* a statement begins at the token */
+    MINICC_STEP_LOOK = 1,     /* the token is lexed into the one-token look-ahead */
+    MINICC_STEP_TAKE = 2,     /* the token is taken */
+    MINICC_STEP_ELSE = 3,     /* the token, an else, is taken for the if at other */
+    MINICC_STEP_NO_ELSE = 4,  /* the token is no else: the if at other ends */
+    MINICC_STEP_LEAVE = 5,    /* a statement of statement_type from other ends at place */
+    MINICC_STEP_ERROR = 6,    /* the syntax error `error` at the token */
+    MINICC_STEP_SKIP = 7,     /* the token is passed over after an error */
+    MINICC_STEP_RESUME = 8,   /* the reading goes on at the token, by rule */
+    MINICC_STEP_LIMIT = 9,    /* the limit error `error` at the token */
+    MINICC_STEP_CLOSE_IF = 10 /* the token, an else where a statement starts, closes an open if */
+};
+
+enum minicc_resume_rule {
+    MINICC_RESUME_STATEMENT = 0, /* the first 'if' or 'return' at or after the error */
+    MINICC_RESUME_LINE = 1,      /* the first token of a later line that may start a statement */
+    MINICC_RESUME_COMMENT = 2,   /* the first token after the comment the error stood at */
+    MINICC_RESUME_NESTING = 3,   /* the 'if' one level too deep, read anew */
+    MINICC_RESUME_AFTER = 4,     /* just after a statement too large for the tree store */
+    MINICC_RESUME_END = 5        /* the end of the input */
+};
+
+struct minicc_step {
+    uint32_t kind;  /* enum minicc_step_kind */
+    uint32_t depth; /* statements open around the step */
+    uint32_t token_type;
+    struct minicc_place place; /* the token's; for LEAVE the statement's end */
+    int32_t token_end;
+    struct minicc_place other;  /* ELSE, NO_ELSE: the if; LEAVE: the statement's start */
+    uint32_t statement_type;    /* LEAVE: enum minicc_statement_type */
+    uint32_t rule;              /* RESUME: enum minicc_resume_rule */
+    int32_t error;              /* ERROR, LIMIT: the index of the error; else -1 */
+};
+
 /* The document of buf[0, size). Returns NULL only if memory runs out (or size
  * is above INT32_MAX); free it with minicc_document_free. buf needs not
  * outlive the call: the document keeps its own copy of the bytes. */
@@ -84,6 +143,23 @@ struct minicc_document* minicc_parse_document(const uint8_t* buf, size_t size);
 /* The text of `minicc-parse --json -k --max-errors=0 -` for the same bytes,
  * NUL-terminated; it lives as long as the document. NULL if memory runs out. */
 const char* minicc_document_json(struct minicc_document* document);
+
+/* Error `error`'s fix: its edits and, in *count, how many (0 where no fix is
+ * sure); related places likewise. NULL with *count 0 for an index out of
+ * range. They live as long as the document. */
+const struct minicc_edit* minicc_document_fix(const struct minicc_document* document,
+                                              size_t error, size_t* count);
+const struct minicc_related* minicc_document_related(const struct minicc_document* document,
+                                                     size_t error, size_t* count);
+
+/* Every token of the source, invalid ones included, up to TOKEN_EOF; made on
+ * the first call and kept with the document. NULL if memory runs out. */
+const struct minicc_token* minicc_document_tokens(struct minicc_document* document,
+                                                  size_t* count);
+
+/* The steps of the reading, in order; made on the first call and kept with
+ * the document. NULL if memory runs out. */
+const struct minicc_step* minicc_document_steps(struct minicc_document* document, size_t* count);
 
 /* Frees the document and everything it owns; NULL is allowed. */
 void minicc_document_free(struct minicc_document* document);

@@ -173,6 +173,30 @@ describe('diagnostics', () => {
     await stop(s);
   });
 
+  test('after an error the reading goes on where minicc-parse -k goes on', async () => {
+    // Each text with the ranges of its errors: at the next line's first
+    // token (not a parenthesis or a constant) when that comes before the
+    // next if or return; over a comment whole.
+    const cases = [
+      ['return x\nint y\n', [range(0, 7, 0, 8), range(1, 0, 1, 3)]],
+      ['if (1 return 2\nint x\nreturn 3', [range(0, 6, 0, 12), range(1, 0, 1, 3)]],
+      ['return x\n(1) 2\nreturn 3', [range(0, 7, 0, 8)]],
+      ['return 1 /* c\nreturn x */ return 2', [range(0, 9, 0, 10)]],
+      ['return 1 // return x\nreturn 2', [range(0, 9, 0, 10)]],
+      ['# include\nreturn 1', [range(0, 0, 0, 1)]],
+    ];
+    const s = await initialized();
+    let version = 1;
+    for (const [text, ranges] of cases) {
+      const d = await (version === 1 ? open(s, text) : change(s, version, [{ text }]));
+      version++;
+      assert.deepEqual(d.diagnostics.map((x) => x.range), ranges, JSON.stringify(text));
+      assert.deepEqual(d.diagnostics.map((x) => x.message.split('\n')[0]),
+        parseErrors(text).map((e) => e.message), JSON.stringify(text));
+    }
+    await stop(s);
+  });
+
   test('a change is answered with its diagnostics; a clean text and a close give an empty list', async () => {
     const s = await initialized();
     assert.equal((await open(s, 'if (1) return')).diagnostics.length, 1);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "escaped_text.h"
+#include "lexer.h"
 #include "malloc.h"
 #include "memory_limit.h"
 #include "parser.h"
@@ -232,6 +233,110 @@ TEST(Document, JsonIsTheCommandsDocument) {
     ASSERT_NE(json, nullptr);
     EXPECT_EQ(std::string(json), golden);
     EXPECT_EQ(minicc_document_json(doc), json);
+    minicc_document_free(doc);
+}
+
+// Each error's fix and related places, as the JSON has them; an index out
+// of range has none.
+TEST(Document, FixesAndRelatedPlaces) {
+    minicc_document* doc = parse("retrun 1\nif (1 return 2\n{");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->error_count, 3u);
+    size_t count = 9;
+    const minicc_edit* fix = minicc_document_fix(doc, 0, &count);
+    ASSERT_EQ(count, 1u);
+    expect_place(fix[0].start, 0, 1, 1);
+    expect_place(fix[0].end, 6, 1, 7);
+    EXPECT_STREQ(fix[0].text, "return");
+    minicc_document_related(doc, 0, &count);
+    EXPECT_EQ(count, 0u);
+
+    fix = minicc_document_fix(doc, 1, &count);
+    ASSERT_EQ(count, 1u);
+    expect_place(fix[0].start, 14, 2, 6);
+    expect_place(fix[0].end, 14, 2, 6);
+    EXPECT_STREQ(fix[0].text, ")");
+    const minicc_related* related = minicc_document_related(doc, 1, &count);
+    ASSERT_EQ(count, 1u);
+    expect_place(related[0].place, 12, 2, 4);
+    EXPECT_STREQ(related[0].message, "to match this '('");
+
+    minicc_document_fix(doc, 2, &count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(minicc_document_fix(doc, 3, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(minicc_document_related(doc, 3, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    minicc_document_free(doc);
+}
+
+// Every token with its span, TOKEN_EOF last; asked again, the same array.
+TEST(Document, TokensWithTheirSpans) {
+    minicc_document* doc = parse("return 1\n 42x @");
+    ASSERT_NE(doc, nullptr);
+    size_t count = 0;
+    const minicc_token* tokens = minicc_document_tokens(doc, &count);
+    ASSERT_EQ(count, 6u);
+    const struct {
+        uint32_t type;
+        int offset, line, column, end;
+    } want[] = {{TOKEN_RETURN, 0, 1, 1, 6},  {TOKEN_CONSTANT, 7, 1, 8, 8},
+                {TOKEN_INVALID, 10, 2, 2, 12}, {TOKEN_IDENTIFIER, 12, 2, 4, 13},
+                {TOKEN_INVALID, 14, 2, 6, 15}, {TOKEN_EOF, 15, 2, 7, 15}};
+    for (size_t i = 0; i < count; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tokens[i].type, want[i].type);
+        expect_place(tokens[i].start, want[i].offset, want[i].line, want[i].column);
+        EXPECT_EQ(tokens[i].end, want[i].end);
+    }
+    EXPECT_EQ(minicc_document_tokens(doc, &count), tokens);
+    minicc_document_free(doc);
+    doc = parse("");
+    tokens = minicc_document_tokens(doc, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(tokens[0].type, (uint32_t)TOKEN_EOF);
+    minicc_document_free(doc);
+}
+
+// The steps of the reading: a statement entered, its tokens looked at and
+// taken, left with its span; an error numbered as the document's errors,
+// the tokens passed over and where the reading resumed.
+TEST(Document, StepsOfTheReading) {
+    minicc_document* doc = parse("return 1 x\nreturn 2");
+    ASSERT_NE(doc, nullptr);
+    size_t count = 0;
+    const minicc_step* steps = minicc_document_steps(doc, &count);
+    ASSERT_NE(steps, nullptr);
+    const struct {
+        uint32_t kind;
+        uint32_t depth;
+        uint32_t token_type;
+        int offset;
+    } want[] = {
+        {MINICC_STEP_LOOK, 0, TOKEN_RETURN, 0},      {MINICC_STEP_ENTER, 0, TOKEN_RETURN, 0},
+        {MINICC_STEP_TAKE, 1, TOKEN_RETURN, 0},      {MINICC_STEP_LOOK, 1, TOKEN_CONSTANT, 7},
+        {MINICC_STEP_TAKE, 1, TOKEN_CONSTANT, 7},    {MINICC_STEP_LEAVE, 0, TOKEN_CONSTANT, 8},
+        {MINICC_STEP_LOOK, 0, TOKEN_IDENTIFIER, 9},  {MINICC_STEP_ENTER, 0, TOKEN_IDENTIFIER, 9},
+        {MINICC_STEP_ERROR, 0, TOKEN_IDENTIFIER, 9}, {MINICC_STEP_SKIP, 0, TOKEN_IDENTIFIER, 9},
+        {MINICC_STEP_RESUME, 0, TOKEN_RETURN, 11},   {MINICC_STEP_ENTER, 0, TOKEN_RETURN, 11},
+        {MINICC_STEP_TAKE, 1, TOKEN_RETURN, 11},     {MINICC_STEP_LOOK, 1, TOKEN_CONSTANT, 18},
+        {MINICC_STEP_TAKE, 1, TOKEN_CONSTANT, 18},   {MINICC_STEP_LEAVE, 0, TOKEN_CONSTANT, 19},
+        {MINICC_STEP_LOOK, 0, TOKEN_EOF, 19},
+    };
+    ASSERT_EQ(count, sizeof want / sizeof want[0]);
+    for (size_t i = 0; i < count; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].kind, want[i].kind);
+        EXPECT_EQ(steps[i].depth, want[i].depth);
+        EXPECT_EQ(steps[i].token_type, want[i].token_type);
+        EXPECT_EQ(steps[i].place.offset, want[i].offset);
+        EXPECT_EQ(steps[i].error, steps[i].kind == MINICC_STEP_ERROR ? 0 : -1);
+    }
+    expect_place(steps[5].other, 0, 1, 1);
+    EXPECT_EQ(steps[5].statement_type, (uint32_t)MINICC_STATEMENT_RETURN);
+    expect_place(steps[5].place, 8, 1, 9);
+    EXPECT_EQ(steps[10].rule, (uint32_t)MINICC_RESUME_STATEMENT);
+    EXPECT_EQ(minicc_document_steps(doc, &count), steps);
     minicc_document_free(doc);
 }
 
