@@ -162,7 +162,10 @@ minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
     // One byte more, so that an empty source has a buffer too.
     store->source = (uint8_t*)malloc(size + 1);
     store->size = (int)size;
-    bool read = store->source && (memcpy(store->source, buf, size), read_document(store));
+    // memcpy may not be passed a null pointer even for no bytes: an empty
+    // buffer is copied by no call at all, however it is passed.
+    if (store->source && size > 0) memcpy(store->source, buf, size);
+    bool read = store->source && read_document(store);
     malloc_class_arena_reset();
     if (!read) {
         minicc_document_free(&store->document);
