@@ -131,7 +131,7 @@ static int load_file(const char* file, uint8_t** buf) {
         fprintf(stderr, "read_file: cannot allocate the file's name\n");
         return -1;
     }
-    int size = read_file_named(file, name, true, buf);
+    int size = read_file_named(file, name, "minicc-parse", true, buf);
     free(name);
     return size;
 }

@@ -17,7 +17,8 @@ bool read_source(const char* path, const char* shown_path, uint8_t** buf, size_t
     FILE* file = path ? fopen(path, "rb") : stdin;
     const char* name = path ? shown_path : "<stdin>";
     if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", shown_path, strerror(errno));
+        fprintf(stderr, "minicc-format: error: cannot open '%s': %s\n", shown_path,
+                strerror(errno));
         return false;
     }
     size_t capacity = 1 << 16;
