@@ -136,7 +136,14 @@ static int format_file(const char* path, format_mode mode, bool color, int* stdo
         fprintf(stderr, "minicc-format: cannot allocate the file's name\n");
         return 1;
     }
-    bool loaded = read_source(path, shown_path, &buf, &size);
+    // A FIFO would block the read until someone wrote to it, for a file
+    // that -i refuses in the end anyway.
+    if (mode == MODE_IN_PLACE && !may_replace(path)) {
+        free(shown_path);
+        return 1;
+    }
+    file_state read_state;
+    bool loaded = read_source(path, shown_path, &buf, &size, &read_state);
     free(shown_path);
     if (!loaded) return 1;
     formatted_source result;
@@ -156,7 +163,7 @@ static int format_file(const char* path, format_mode mode, bool color, int* stdo
             written = printf("%s\n", name) >= 0;
             status = 1;
         } else if (mode == MODE_IN_PLACE && changed &&
-                   !replace_file(path, result.text, result.length)) {
+                   !replace_file(path, result.text, result.length, &read_state)) {
             status = 1;
         }
         if (!written && !*stdout_errno) *stdout_errno = errno;
