@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "color_choice.h"
+#include "command_line.h"
 #include "error_message.h"
 #include "error_report.h"
 #include "minicc_version.h"
@@ -35,10 +36,6 @@ static const char help[] =
     "  --help          show this text\n"
     "  --version       show the version\n";
 
-// minicc-parse -k's default error limit: the rest of a broken file is rarely
-// worth reading once this many are shown.
-constexpr uint32_t max_errors = 20;
-
 static char stdout_buffer[1 << 16];
 static char stderr_buffer[1 << 16];
 
@@ -56,16 +53,8 @@ struct command_line {
     bool in_place;
 };
 
-static int wrong_usage(const char* problem, const char* argument) {
-    fprintf(stderr, "minicc-format: %s%s%s%s\n%s", problem, argument ? " '" : "",
-            argument ? argument : "", argument ? "'" : "", usage);
-    return 1;
-}
-
-// Text asked for on standard output: a write that fails is no success.
-static int write_stdout_text(const char* text) {
-    fputs(text, stdout);
-    return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;
+static int usage_error(const char* problem, const char* argument) {
+    return wrong_usage("minicc-format", problem, argument, usage);
 }
 
 static bool is_file_argument(const char* arg, bool options_end) {
@@ -95,17 +84,17 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
             line->in_place = true;
         } else if (strncmp(arg, "--color=", 8) == 0) {
             if (!parse_color_choice(arg + 8, &line->color)) {
-                return wrong_usage("--color takes auto, always or never, not", arg + 8);
+                return usage_error("--color takes auto, always or never, not", arg + 8);
             }
         } else {
-            return wrong_usage("unknown option", arg);
+            return usage_error("unknown option", arg);
         }
     }
     if (line->check && line->in_place)
-        return wrong_usage("--check and -i exclude each other", nullptr);
-    if (line->in_place && !line->any_file) return wrong_usage("-i needs a FILE", nullptr);
+        return usage_error("--check and -i exclude each other", nullptr);
+    if (line->in_place && !line->any_file) return usage_error("-i needs a FILE", nullptr);
     if (line->in_place && any_stdin) {
-        return wrong_usage("-i rewrites files, not standard input:", "-");
+        return usage_error("-i rewrites files, not standard input:", "-");
     }
     line->mode = line->check ? MODE_CHECK : line->in_place ? MODE_IN_PLACE : MODE_PRINT;
     return -1;
@@ -120,8 +109,8 @@ static void write_errors(const char* name, const uint8_t* buf, int size, bool co
     uint32_t errors = 0;
     while (read_statement(&reader, &read)) {
         if (read.result == READ_GOOD) continue;
-        if (errors == max_errors) {
-            write_too_many_errors(stderr, name, max_errors, color);
+        if (errors == default_max_errors) {
+            write_too_many_errors(stderr, name, default_max_errors, color);
             return;
         }
         errors++;
@@ -132,8 +121,10 @@ static void write_errors(const char* name, const uint8_t* buf, int size, bool co
 }
 
 // Formats one file (path null: standard input) as the mode says; the exit
-// status of this file.
-static int format_file(const char* path, format_mode mode, bool color) {
+// status of this file. A write to standard output that fails sets
+// *stdout_errno if it is still 0: a failed write may leave nothing for the
+// next flush to fail on, so its cause is kept from the write itself.
+static int format_file(const char* path, format_mode mode, bool color, int* stdout_errno) {
     const char* name = path ? path : "<stdin>";
     uint8_t* buf = nullptr;
     size_t size = 0;
@@ -143,7 +134,14 @@ static int format_file(const char* path, format_mode mode, bool color) {
         fprintf(stderr, "minicc-format: cannot allocate the file's name\n");
         return 1;
     }
-    bool loaded = read_source(path, shown_path, &buf, &size);
+    // A FIFO would block the read until someone wrote to it, for a file
+    // that -i refuses in the end anyway.
+    if (mode == MODE_IN_PLACE && !may_replace(path)) {
+        free(shown_path);
+        return 1;
+    }
+    file_state read_state;
+    bool loaded = read_source(path, shown_path, &buf, &size, &read_state);
     free(shown_path);
     if (!loaded) return 1;
     formatted_source result;
@@ -156,15 +154,17 @@ static int format_file(const char* path, format_mode mode, bool color) {
     } else {
         bool changed = result.length != size || memcmp(result.text, buf, size) != 0;
         status = 0;
+        bool written = true;
         if (mode == MODE_PRINT) {
-            fwrite(result.text, 1, result.length, stdout);
+            written = fwrite(result.text, 1, result.length, stdout) == result.length;
         } else if (mode == MODE_CHECK && changed) {
-            printf("%s\n", name);
+            written = printf("%s\n", name) >= 0;
             status = 1;
         } else if (mode == MODE_IN_PLACE && changed &&
-                   !replace_file(path, result.text, result.length)) {
+                   !replace_file(path, result.text, result.length, &read_state)) {
             status = 1;
         }
+        if (!written && !*stdout_errno) *stdout_errno = errno;
     }
     free(result.text);
     free(buf);
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     bool color = use_color(line.color);
     status = 0;
     int stdout_errno = 0;  // of the first write to standard output that failed
-    if (!line.any_file) status = format_file(nullptr, line.mode, color);
+    if (!line.any_file) status = format_file(nullptr, line.mode, color, &stdout_errno);
     bool options_end = false;
     for (int i = 1; i < argc && line.any_file; i++) {
         const char* arg = argv[i];
@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
             options_end = options_end || strcmp(arg, "--") == 0;
             continue;
         }
-        if (format_file(strcmp(arg, "-") == 0 ? nullptr : arg, line.mode, color) != 0) status = 1;
+        const char* path = strcmp(arg, "-") == 0 ? nullptr : arg;
+        if (format_file(path, line.mode, color, &stdout_errno) != 0) status = 1;
         // A file writes on one stream or the other: flushed in turn, the
         // two keep the files' order where they meet, as on a terminal.
         if (fflush(stdout) != 0 && !stdout_errno) stdout_errno = errno;
@@ -198,11 +199,7 @@ int main(int argc, char** argv) {
 
     // The output is this command's result: if it could not all be written
     // (a full disk), the run is no success.
-    if (fflush(stdout) != 0 && !stdout_errno) stdout_errno = errno;
-    if (stdout_errno || ferror(stdout)) {
-        fprintf(stderr, "write(stdout): %s\n", strerror(stdout_errno ? stdout_errno : EIO));
-        status = 1;
-    }
+    status = stdout_written(status, stdout_errno);
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;
     return status;
 }

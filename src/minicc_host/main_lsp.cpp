@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "command_line.h"
 #include "lsp_server.h"
 #include "message_reader.h"
 #include "minicc_version.h"
@@ -35,11 +36,6 @@ static bool write_all(int fd, const std::string& text) {
         done += (size_t)wrote;
     }
     return true;
-}
-
-static int write_stdout_text(const char* text) {
-    fputs(text, stdout);
-    return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;
 }
 
 static int serve() {
@@ -89,6 +85,5 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--version") == 0) {
         return write_stdout_text("minicc-lsp " MINICC_VERSION "\n");
     }
-    fprintf(stderr, "minicc-lsp: unknown option '%s'\n%s", argv[1], usage);
-    return 1;
+    return wrong_usage("minicc-lsp", "unknown option", argv[1], usage);
 }

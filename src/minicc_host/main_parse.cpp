@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "color_choice.h"
+#include "command_line.h"
 #include "minicc_version.h"
 #include "parse_run.h"
 #include "read_file.h"
@@ -55,20 +56,8 @@ struct command_line {
     const char* file;
 };
 
-static int wrong_usage(const char* problem, const char* argument) {
-    fprintf(stderr, "minicc-parse: %s%s%s%s\n%s", problem, argument ? " '" : "",
-            argument ? argument : "", argument ? "'" : "", usage);
-    return 1;
-}
-
-// The output is the command's result: if it could not all be written (a
-// full disk, a closed standard output), the run is no success.
-static int written_out(int status) {
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "write(stdout): %s\n", strerror(errno));
-        return 1;
-    }
-    return status;
+static int usage_error(const char* problem, const char* argument) {
+    return wrong_usage("minicc-parse", problem, argument, usage);
 }
 
 // A count of decimal digits that fits 32 bits.
@@ -93,11 +82,10 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
             if (strcmp(arg, "--") == 0) {
                 options_end = true;
             } else if (strcmp(arg, "--help") == 0) {
-                printf("%s\n%s", usage, help);
-                return written_out(0);
+                printf("%s\n", usage);
+                return write_stdout_text(help);
             } else if (strcmp(arg, "--version") == 0) {
-                printf("minicc-parse %s\n", MINICC_VERSION);
-                return written_out(0);
+                return write_stdout_text("minicc-parse " MINICC_VERSION "\n");
             } else if (strcmp(arg, "--tokens") == 0) {
                 line->tokens = true;
             } else if (strcmp(arg, "--trace") == 0) {
@@ -108,33 +96,37 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
                 line->dot = true;
             } else if (strcmp(arg, "-k") == 0 || strcmp(arg, "--keep-going") == 0) {
                 line->keep_going = true;
-            } else if (strncmp(arg, "--max-errors=", 13) == 0) {
-                if (!parse_count(arg + 13, &line->max_errors)) {
-                    return wrong_usage("--max-errors takes a count, not", arg + 13);
+            } else if (strncmp(arg, "--max-errors=", 13) == 0 || strcmp(arg, "--max-errors") == 0) {
+                // As getopt takes an option's value: joined by '=' or as the
+                // next argument, whatever it looks like.
+                const char* count = arg[12] == '=' ? arg + 13 : argv[++i];
+                if (!count) return usage_error("--max-errors needs a count", nullptr);
+                if (!parse_count(count, &line->max_errors)) {
+                    return usage_error("--max-errors takes a count, not", count);
                 }
                 line->max_errors_given = true;
             } else if (strncmp(arg, "--color=", 8) == 0) {
                 if (!parse_color_choice(arg + 8, &line->color)) {
-                    return wrong_usage("--color takes auto, always or never, not", arg + 8);
+                    return usage_error("--color takes auto, always or never, not", arg + 8);
                 }
             } else {
-                return wrong_usage("unknown option", arg);
+                return usage_error("unknown option", arg);
             }
         } else if (line->file) {
-            return wrong_usage("more than one FILE:", arg);
+            return usage_error("more than one FILE:", arg);
         } else {
             line->file = arg;
         }
     }
-    if (!line->file) return wrong_usage("no FILE given", nullptr);
-    if (line->json && line->dot) return wrong_usage("--json and --dot exclude each other", nullptr);
-    if (line->tokens && line->dot) return wrong_usage("--dot draws trees, not --tokens", nullptr);
+    if (!line->file) return usage_error("no FILE given", nullptr);
+    if (line->json && line->dot) return usage_error("--json and --dot exclude each other", nullptr);
+    if (line->tokens && line->dot) return usage_error("--dot draws trees, not --tokens", nullptr);
     if (line->tokens && line->trace) {
-        return wrong_usage("--tokens and --trace exclude each other", nullptr);
+        return usage_error("--tokens and --trace exclude each other", nullptr);
     }
-    if (line->trace && line->dot) return wrong_usage("--dot draws trees, not --trace", nullptr);
+    if (line->trace && line->dot) return usage_error("--dot draws trees, not --trace", nullptr);
     if (line->max_errors_given && !line->keep_going) {
-        return wrong_usage("--max-errors needs -k", nullptr);
+        return usage_error("--max-errors needs -k", nullptr);
     }
     return -1;
 }
@@ -148,13 +140,14 @@ static int load_file(const char* file, uint8_t** buf) {
         fprintf(stderr, "read_file: cannot allocate the file's name\n");
         return -1;
     }
-    int size = read_file_named(file, name, true, buf);
+    int size = read_file_named(file, name, "minicc-parse", true, buf);
     free(name);
     return size;
 }
 
 int main(int argc, char** argv) {
-    command_line line = {false, false, false, false, false, false, 20, COLOR_AUTO, nullptr};
+    command_line line = {false,      false,  false, false, false, false, default_max_errors,
+                         COLOR_AUTO, nullptr};
     int status = parse_command_line(argc, argv, &line);
     if (status >= 0) return status;
 
@@ -184,7 +177,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    status = written_out(status);
+    status = stdout_written(status, 0);
     if (fflush(stderr) != 0 || ferror(stderr)) return 1;
     return status;
 }

@@ -39,13 +39,20 @@ static void advise_huge_pages(uint8_t* buf, int size) {
 }
 
 int read_file(const char* filename, uint8_t** buf) {
-    return read_file_named(filename, filename, false, buf);
+    return read_file_named(filename, filename, nullptr, false, buf);
 }
 
-int read_file_named(const char* filename, const char* name, bool read_empty_to_end, uint8_t** buf) {
+int read_file_named(const char* filename, const char* name, const char* program,
+                    bool read_empty_to_end, uint8_t** buf) {
     FILE* file = fopen(filename, "rb");
     if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", name, strerror(errno));
+        // read_file itself (no program) keeps the C library's call in its
+        // message.
+        if (program) {
+            fprintf(stderr, "%s: error: cannot open '%s': %s\n", program, name, strerror(errno));
+        } else {
+            fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", name, strerror(errno));
+        }
         return -1;
     }
     if (fseeko(file, 0, SEEK_END) < 0) {

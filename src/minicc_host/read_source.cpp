@@ -13,15 +13,19 @@
 
 #include "read_stdin.h"
 
-bool read_source(const char* path, const char* shown_path, uint8_t** buf, size_t* size) {
+bool read_source(const char* path, const char* shown_path, uint8_t** buf, size_t* size,
+                 file_state* state) {
     FILE* file = path ? fopen(path, "rb") : stdin;
     const char* name = path ? shown_path : "<stdin>";
     if (!file) {
-        fprintf(stderr, "fopen(\"%s\", \"rb\"): %s\n", shown_path, strerror(errno));
+        fprintf(stderr, "minicc-format: error: cannot open '%s': %s\n", shown_path,
+                strerror(errno));
         return false;
     }
     size_t capacity = 1 << 16;
     bool ok = true;
+    *state = {};
+    if (path) (void)file_state_of_descriptor(fileno(file), state);
     struct stat status;
     if (fstat(fileno(file), &status) == 0) {
         if (path && S_ISDIR(status.st_mode)) {

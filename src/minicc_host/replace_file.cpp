@@ -1,17 +1,26 @@
+// O_TMPFILE and linkat's AT_EMPTY_PATH.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+
 #include "replace_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-// The temporary file while it exists, for a signal that ends the run then
-// (Ctrl-C, a kill): the handler removes it and lets the signal end the run
-// as it would have.
+// The temporary file while it has a name, for a signal that ends the run
+// then (Ctrl-C, a kill): the handler removes it and lets the signal end the
+// run as it would have. An unnamed one needs no handler: the system drops it
+// with the process, even after SIGKILL.
 static const char* volatile pending_temp;
 static const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
@@ -40,14 +49,19 @@ static void unguard_signals(const struct sigaction* saved) {
     for (int i = 0; i < ending_signal_count; i++) sigaction(ending_signals[i], &saved[i], nullptr);
 }
 
+static void block_ending_signals(sigset_t* saved) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int i = 0; i < ending_signal_count; i++) sigaddset(&ending, ending_signals[i]);
+    sigprocmask(SIG_BLOCK, &ending, saved);
+}
+
 // The signals held back while the temporary file comes into being and its
 // name into pending_temp, so that the handler sees exactly the file that
 // exists.
 static int make_temp(char* temp_path) {
-    sigset_t ending, saved;
-    sigemptyset(&ending);
-    for (int i = 0; i < ending_signal_count; i++) sigaddset(&ending, ending_signals[i]);
-    sigprocmask(SIG_BLOCK, &ending, &saved);
+    sigset_t saved;
+    block_ending_signals(&saved);
     int fd = mkstemp(temp_path);
     if (fd >= 0) pending_temp = temp_path;
     sigprocmask(SIG_SETMASK, &saved, nullptr);
@@ -85,6 +99,15 @@ static bool take_owner_and_mode(int fd, const struct stat* status) {
     return fchmod(fd, status->st_mode & 07777) == 0;
 }
 
+// The new text in fd, with the old file's owner and mode, on the disk:
+// null, or the step that failed with errno set.
+static const char* fill_temp(int fd, const char* text, size_t length, const struct stat* status) {
+    if (!write_all(fd, text, length)) return "write";
+    if (!take_owner_and_mode(fd, status)) return "fchmod";
+    if (fsync(fd) != 0) return "fsync";
+    return nullptr;
+}
+
 // The rename reaches the disk with the directory's entry: after it the new
 // text stands in any case, so a failure here changes nothing and is not
 // reported.
@@ -98,7 +121,118 @@ static void sync_directory(char* path, size_t dir_length) {
     close(fd);
 }
 
-bool replace_file(const char* path, const char* text, size_t length) {
+// The errors of a system or file system that cannot make an unnamed file:
+// the named temporary file does the same work there.
+static bool no_unnamed_files(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// Replaces the six X at the end of temp_path with letters and digits.
+static void fill_name(char* temp_path) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint8_t bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+        // No randomness to be had: a clock's nanoseconds, the process and a
+        // count still differ from one try to the next.
+        static uint32_t count;
+        struct timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mix = (uint64_t)now.tv_nsec * 2654435761u ^ (uint64_t)getpid() << 20 ^ ++count;
+        for (uint8_t& byte : bytes) byte = (uint8_t)(mix >>= 7);
+    }
+    char* x = temp_path + strlen(temp_path) - sizeof bytes;
+    for (size_t i = 0; i < sizeof bytes; i++) x[i] = letters[bytes[i] % (sizeof letters - 1)];
+}
+
+static int link_once(int fd, const char* temp_path) {
+    char fd_path[32];
+    snprintf(fd_path, sizeof fd_path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, fd_path, AT_FDCWD, temp_path, AT_SYMLINK_FOLLOW) == 0) return 0;
+    // No /proc: AT_EMPTY_PATH links the descriptor itself where the user may
+    // (it takes CAP_DAC_READ_SEARCH).
+    if (errno != ENOENT) return -1;
+    return linkat(fd, "", AT_FDCWD, temp_path, AT_EMPTY_PATH);
+}
+
+// Gives the unnamed file in fd the name temp_path (its X filled in), with
+// the signals held back as for make_temp. false with errno set otherwise.
+static bool name_unnamed(int fd, char* temp_path) {
+    size_t x = strlen(temp_path) - 6;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        memcpy(temp_path + x, "XXXXXX", 6);
+        fill_name(temp_path);
+        sigset_t saved;
+        block_ending_signals(&saved);
+        int linked = link_once(fd, temp_path);
+        if (linked == 0) pending_temp = temp_path;
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        if (linked == 0) return true;
+        if (error != EEXIST) return errno = error, false;
+    }
+    return errno = EEXIST, false;
+}
+
+// Whether the file at target is still the one that was read: the same file,
+// untouched since.
+static bool same_file(const char* target, const file_state* read) {
+    file_state now;
+    return file_state_of_path(target, &now) && same_file_state(&now, read);
+}
+
+bool may_replace(const char* path) {
+    struct stat status;
+    if (stat(path, &status) != 0) return true;
+    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return true;
+    errno = EINVAL;
+    return rewrite_failed(path, "not a regular file", nullptr);
+}
+
+// The new text under temp_path (named, its X filled in): written to an
+// unnamed file in the directory (dir_length bytes of temp_path) and named
+// once it is whole, or where the file system makes no unnamed file, to a
+// named one from the start. null, or the step that failed with errno set
+// and no file left.
+static const char* write_temp(char* temp_path, size_t dir_length, const char* text, size_t length,
+                              const struct stat* status) {
+    char saved = temp_path[dir_length];
+    temp_path[dir_length] = '\0';
+    int fd = open(temp_path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    temp_path[dir_length] = saved;
+    if (fd >= 0) {
+        const char* step = fill_temp(fd, text, length, status);
+        bool named = !step && name_unnamed(fd, temp_path);
+        int error = errno;
+        // Linked neither way (no /proc, and no right to link a descriptor
+        // itself): the text is written again to a named file.
+        bool again = !step && !named && (error == ENOENT || error == EPERM);
+        if (!step && !named && !again) step = "linkat";
+        if (close(fd) != 0 && named) {
+            error = errno;
+            step = "close";
+            unlink(temp_path);
+            pending_temp = nullptr;
+        }
+        if (!again) return errno = error, step;
+    } else if (!no_unnamed_files(errno)) {
+        return "open(O_TMPFILE)";
+    }
+    memcpy(temp_path + strlen(temp_path) - 6, "XXXXXX", 6);
+    fd = make_temp(temp_path);
+    if (fd < 0) return "mkstemp";
+    const char* step = fill_temp(fd, text, length, status);
+    int error = errno;
+    bool closed = close(fd) == 0;
+    if (!step && !closed) step = "close", error = errno;
+    if (step) {
+        unlink(temp_path);
+        pending_temp = nullptr;
+        return errno = error, step;
+    }
+    return nullptr;
+}
+
+bool replace_file(const char* path, const char* text, size_t length, const file_state* read) {
     char* target = realpath(path, nullptr);
     if (!target) return rewrite_failed(path, "realpath", nullptr);
     struct stat status;
@@ -132,20 +266,17 @@ bool replace_file(const char* path, const char* text, size_t length) {
     bool ok = false;
     struct sigaction saved[ending_signal_count];
     guard_signals(saved);
-    int fd = make_temp(temp_path);
-    if (fd < 0) {
-        rewrite_failed(path, "mkstemp", nullptr);
-    } else if (!write_all(fd, text, length)) {
-        rewrite_failed(path, "write", temp_path);
-        close(fd);
-    } else if (!take_owner_and_mode(fd, &status)) {
-        rewrite_failed(path, "fchmod", temp_path);
-        close(fd);
-    } else if (fsync(fd) != 0) {
-        rewrite_failed(path, "fsync", temp_path);
-        close(fd);
-    } else if (close(fd) != 0) {
-        rewrite_failed(path, "close", temp_path);
+    const char* step = write_temp(temp_path, dir_length, text, length, &status);
+    if (step) {
+        rewrite_failed(path, step, nullptr);
+    } else if (!same_file(target, read)) {
+        // Written to since it was read (or replaced): the rename would lose
+        // that text.
+        unlink(temp_path);
+        pending_temp = nullptr;
+        fprintf(stderr,
+                "minicc-format: error: '%s' changed while it was being formatted; left as it is\n",
+                path);
     } else if (rename(temp_path, target) != 0) {
         rewrite_failed(path, "rename", temp_path);
     } else {

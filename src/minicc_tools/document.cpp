@@ -227,8 +227,9 @@ minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
     // One byte more, so that an empty source has a buffer too.
     store->source = (uint8_t*)malloc(size + 1);
     store->size = (int)size;
-    // An empty buffer may come as a null pointer: there is nothing to copy.
-    if (store->source && size) memcpy(store->source, buf, size);
+    // memcpy may not be passed a null pointer even for no bytes: an empty
+    // buffer is copied by no call at all, however it is passed.
+    if (store->source && size > 0) memcpy(store->source, buf, size);
     bool read = store->source && read_document(store);
     malloc_class_arena_reset();
     if (!read) {

@@ -9,23 +9,36 @@
 //              library's seek already fills the stream's buffer, so a
 //              truncation at fread would come too late)
 //   mkstemp    mkstemp fails as in a directory the user may not write
+//   tmpfile    an open of an unnamed file (O_TMPFILE) fails as in a
+//              directory the user may not write
+//   linkat     linkat fails
 //   write      a write to a file (not standard output or error) fails as
 //              on a full disk
 //   write_raise  the first write to a file raises the signal numbered
 //              MINICC_FAULT_SIGNAL first, as a Ctrl-C or a kill would
 //              come in the middle of it
+//   append     the first write to a file appends MINICC_FAULT_TEXT to the
+//              file MINICC_FAULT_PATH first, as another process (an editor
+//              saving) would write to a file while it is being rewritten
 //   fsync      fsync fails
 //   rename     rename fails
+//   rename_raise  rename raises the signal numbered MINICC_FAULT_SIGNAL
+//              first, as a signal would come when the new file has its
+//              name but is not yet renamed
 //   access     access fails as for a file the user may not write
 //   fchmod     fchmod fails as on a file system that keeps no modes
 //   close      the first close of a file closes it and then reports a
 //              failure, as a write-back that failed at the last moment
+// MINICC_NO_TMPFILE=1, with any fault or none, makes every open of an
+// unnamed file fail as on a file system that has none (EOPNOTSUPP).
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,6 +66,33 @@ static void* next(const char* name) {
     void* f = dlsym(RTLD_NEXT, name);
     if (!f) abort();
     return f;
+}
+
+static void append() {
+    const char* path = getenv("MINICC_FAULT_PATH");
+    const char* text = getenv("MINICC_FAULT_TEXT");
+    if (!path || !text) abort();
+    int fd = open(path, O_WRONLY | O_APPEND);
+    auto real_write = (ssize_t(*)(int, const void*, size_t))next("write");
+    if (fd < 0 || real_write(fd, text, strlen(text)) != (ssize_t)strlen(text)) abort();
+    ((int (*)(int))next("close"))(fd);
+}
+
+static void raise_named_signal() { raise(atoi(getenv("MINICC_FAULT_SIGNAL"))); }
+
+// The open of an unnamed file that fails, or 0 for an open that goes on.
+static int unnamed_open_fault(int flags) {
+    if ((flags & O_TMPFILE) != O_TMPFILE) return 0;
+    const char* none = getenv("MINICC_NO_TMPFILE");
+    if (none && strcmp(none, "1") == 0) return EOPNOTSUPP;
+    if (fault("tmpfile")) return EACCES;
+    return 0;
+}
+
+// The mode is there only with O_CREAT or O_TMPFILE, as the C library reads it.
+static mode_t open_mode(int flags, va_list args) {
+    bool has_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return has_mode ? (mode_t)va_arg(args, int) : 0;
 }
 
 extern "C" {
@@ -101,9 +141,35 @@ int mkstemp64(char* name_template) {
     return ((int (*)(char*))next("mkstemp64"))(name_template);
 }
 
+int open(const char* name, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = open_mode(flags, args);
+    va_end(args);
+    if (int error = unnamed_open_fault(flags)) return errno = error, -1;
+    return ((int (*)(const char*, int, ...))next("open"))(name, flags, mode);
+}
+
+int open64(const char* name, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = open_mode(flags, args);
+    va_end(args);
+    if (int error = unnamed_open_fault(flags)) return errno = error, -1;
+    return ((int (*)(const char*, int, ...))next("open64"))(name, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    if (fault("linkat")) return errno = EIO, -1;
+    return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(from_dir, from,
+                                                                              to_dir, to, flags);
+}
+
 ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write")) return errno = ENOSPC, -1;
-    if (fd > STDERR_FILENO && fault("write_raise")) raise(atoi(getenv("MINICC_FAULT_SIGNAL")));
+    if (fd > STDERR_FILENO && fault("write_raise")) raise_named_signal();
+    if (fd > STDERR_FILENO && fault("append")) append();
     return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
 }
 
@@ -115,6 +181,7 @@ int fsync(int fd) {
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int rename(const char* from, const char* to) {
     if (fault("rename")) return errno = EIO, -1;
+    if (fault("rename_raise")) raise_named_signal();
     return ((int (*)(const char*, const char*))next("rename"))(from, to);
 }
 

@@ -55,6 +55,15 @@ if "-fsanitize=address" in config.cxx_flags:
 if os.geteuid() == 0:
     config.available_features.add("root")
 
+# Whether the file system of the tests makes unnamed files (O_TMPFILE), as
+# minicc-format -i writes its new text into where it can.
+try:
+    os.makedirs(config.test_exec_root, exist_ok=True)
+    os.close(os.open(config.test_exec_root, os.O_TMPFILE | os.O_WRONLY, 0o600))
+    config.available_features.add("tmpfile")
+except (AttributeError, OSError):
+    pass
+
 # util-linux's script runs a command on a pseudo-terminal, for the tests of
 # what a terminal gets (--color=auto); a machine without one leaves them out.
 import shutil

@@ -376,6 +376,16 @@ TEST(Document, EdgesOfTheInput) {
         minicc_document_free(doc);
     }
     minicc_document_free(nullptr);
+    // An empty buffer is an empty document however it is passed, a null
+    // pointer included: none of it is read.
+    minicc_document* none = minicc_parse_document(nullptr, 0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->statement_count, 0u);
+    EXPECT_EQ(none->error_count, 0u);
+    const char* none_json = minicc_document_json(none);
+    ASSERT_NE(none_json, nullptr);
+    EXPECT_EQ(std::string(none_json), empty);
+    minicc_document_free(none);
     // A size that the reader's offsets cannot hold is refused before the
     // buffer is read.
     uint8_t byte = 0;
