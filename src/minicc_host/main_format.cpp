@@ -1,7 +1,7 @@
 // minicc-format: lays each source file out one way (source_format.h) and
 // writes it on standard output, lists the files that would change (--check),
 // or rewrites them in place (-i). A file with errors is reported, never
-// formatted.
+// formatted, unless --fix mends every one of them first.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,13 +15,14 @@
 #include "minicc_version.h"
 #include "read_source.h"
 #include "replace_file.h"
+#include "source_fix.h"
 #include "source_format.h"
 #include "source_place.h"
 #include "statement_reader.h"
 #include "text_escape.h"
 
 static const char usage[] =
-    "usage: minicc-format [--check | -i] [--color=auto|always|never] [FILE...]\n";
+    "usage: minicc-format [--check | -i] [--fix] [--color=auto|always|never] [FILE...]\n";
 
 static const char help[] =
     "Lays out each FILE one way, one statement a line and 4 blanks a level, and\n"
@@ -31,6 +32,9 @@ static const char help[] =
     "  --check         write only the names of the files that would change, one\n"
     "                  a line; status 1 if any would\n"
     "  -i              rewrite each FILE that changes in place\n"
+    "  --fix           apply every fix of a file with errors first, as the error\n"
+    "                  reports show them, then lay it out; a file with an error\n"
+    "                  that has no fix is reported and left alone\n"
     "  --color=WHEN    colour error reports: auto (a terminal, NO_COLOR unset),\n"
     "                  always or never\n"
     "  --help          show this text\n"
@@ -51,6 +55,7 @@ struct command_line {
     bool any_file;
     bool check;
     bool in_place;
+    bool fix;
 };
 
 static int usage_error(const char* problem, const char* argument) {
@@ -82,6 +87,8 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
             line->check = true;
         } else if (strcmp(arg, "-i") == 0) {
             line->in_place = true;
+        } else if (strcmp(arg, "--fix") == 0) {
+            line->fix = true;
         } else if (strncmp(arg, "--color=", 8) == 0) {
             if (!parse_color_choice(arg + 8, &line->color)) {
                 return usage_error("--color takes auto, always or never, not", arg + 8);
@@ -101,30 +108,75 @@ static int parse_command_line(int argc, char** argv, command_line* line) {
 }
 
 // Every error as minicc-parse -k reports it: each located report with its
-// note, up to the same error limit and its closing line.
-static void write_errors(const char* name, const uint8_t* buf, int size, bool color) {
+// note, up to the same error limit and its closing line. With only_unfixed,
+// the errors that have a fix are left out (and not counted); returns how
+// many errors were read and how many of them have a fix.
+struct error_counts {
+    size_t errors;
+    size_t fixed;
+};
+
+static error_counts write_errors(const char* name, const uint8_t* buf, int size, bool color,
+                                 bool only_unfixed) {
     statement_reader reader = statement_reader_start(buf, size);
     place_cursor places = place_cursor_start(buf);
     statement_read read;
-    uint32_t errors = 0;
+    error_counts counts = {0, 0};
+    uint32_t written = 0;
+    bool stopped = false;
     while (read_statement(&reader, &read)) {
         if (read.result == READ_GOOD) continue;
-        if (errors == default_max_errors) {
-            write_too_many_errors(stderr, name, default_max_errors, color);
-            return;
-        }
-        errors++;
         reported_error error;
         report_of_read(&read, buf, size, &places, &error);
+        counts.errors++;
+        if (error.fix_count) counts.fixed++;
+        if (stopped || (only_unfixed && error.fix_count)) continue;
+        if (written == default_max_errors) {
+            write_too_many_errors(stderr, name, default_max_errors, color);
+            // The rest is read only to be counted.
+            stopped = true;
+            if (!only_unfixed) break;
+            continue;
+        }
+        written++;
         write_reported_error(stderr, name, buf, size, &error, color);
     }
+    return counts;
+}
+
+// --fix: the source with every fix applied, in rounds, or null when errors
+// are left that no fix mends, which are reported (those of the source
+// itself that have none), with how many fixes would have applied.
+static uint8_t* fixed_text(const char* name, const uint8_t* buf, size_t* size, bool color) {
+    fixed_source fixed;
+    fix_source(buf, *size, &fixed);
+    if (fixed.status == FIX_NO_MEMORY) {
+        fprintf(stderr, "minicc-format: %s: out of memory\n", name);
+        return nullptr;
+    }
+    if (fixed.status == FIX_ERRORS_LEFT) {
+        error_counts counts = write_errors(name, buf, (int)*size, color, true);
+        size_t unfixed = counts.errors - counts.fixed;
+        char* shown = shown_copy(name);
+        fprintf(stderr,
+                "%s: error: %zu error%s without a fix; %zu fix%s would apply, none was "
+                "written\n",
+                shown ? shown : name, unfixed, unfixed == 1 ? "" : "s", fixed.fixes,
+                fixed.fixes == 1 ? "" : "es");
+        free(shown);
+        free(fixed.text);
+        return nullptr;
+    }
+    *size = fixed.length;
+    return (uint8_t*)fixed.text;
 }
 
 // Formats one file (path null: standard input) as the mode says; the exit
 // status of this file. A write to standard output that fails sets
 // *stdout_errno if it is still 0: a failed write may leave nothing for the
 // next flush to fail on, so its cause is kept from the write itself.
-static int format_file(const char* path, format_mode mode, bool color, int* stdout_errno) {
+static int format_file(const char* path, format_mode mode, bool fix, bool color,
+                       int* stdout_errno) {
     const char* name = path ? path : "<stdin>";
     uint8_t* buf = nullptr;
     size_t size = 0;
@@ -144,11 +196,20 @@ static int format_file(const char* path, format_mode mode, bool color, int* stdo
     bool loaded = read_source(path, shown_path, &buf, &size, &read_state);
     free(shown_path);
     if (!loaded) return 1;
+    // With --fix the layout is that of the fixed text, compared with the
+    // file as it was read.
+    size_t fixed_size = size;
+    uint8_t* fixed = fix ? fixed_text(name, buf, &fixed_size, color) : nullptr;
+    if (fix && !fixed) {
+        free(buf);
+        return 1;
+    }
     formatted_source result;
-    format_source(buf, size, &result);
+    format_source(fixed ? fixed : buf, fixed_size, &result);
+    free(fixed);
     int status = 1;
     if (result.status == FORMAT_HAS_ERRORS) {
-        write_errors(name, buf, (int)size, color);
+        write_errors(name, buf, (int)size, color, false);
     } else if (result.status != FORMAT_DONE) {
         fprintf(stderr, "minicc-format: %s: out of memory\n", name);
     } else {
@@ -172,7 +233,7 @@ static int format_file(const char* path, format_mode mode, bool color, int* stdo
 }
 
 int main(int argc, char** argv) {
-    command_line line = {MODE_PRINT, COLOR_AUTO, false, false, false};
+    command_line line = {MODE_PRINT, COLOR_AUTO, false, false, false, false};
     int status = parse_command_line(argc, argv, &line);
     if (status >= 0) return status;
 
@@ -181,7 +242,7 @@ int main(int argc, char** argv) {
     bool color = use_color(line.color);
     status = 0;
     int stdout_errno = 0;  // of the first write to standard output that failed
-    if (!line.any_file) status = format_file(nullptr, line.mode, color, &stdout_errno);
+    if (!line.any_file) status = format_file(nullptr, line.mode, line.fix, color, &stdout_errno);
     bool options_end = false;
     for (int i = 1; i < argc && line.any_file; i++) {
         const char* arg = argv[i];
@@ -190,7 +251,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const char* path = strcmp(arg, "-") == 0 ? nullptr : arg;
-        if (format_file(path, line.mode, color, &stdout_errno) != 0) status = 1;
+        if (format_file(path, line.mode, line.fix, color, &stdout_errno) != 0) status = 1;
         // A file writes on one stream or the other: flushed in turn, the
         // two keep the files' order where they meet, as on a terminal.
         if (fflush(stdout) != 0 && !stdout_errno) stdout_errno = errno;

@@ -280,7 +280,7 @@ TEST(Document, TokensWithTheirSpans) {
     const struct {
         uint32_t type;
         int offset, line, column, end;
-    } want[] = {{TOKEN_RETURN, 0, 1, 1, 6},  {TOKEN_CONSTANT, 7, 1, 8, 8},
+    } want[] = {{TOKEN_RETURN, 0, 1, 1, 6},    {TOKEN_CONSTANT, 7, 1, 8, 8},
                 {TOKEN_INVALID, 10, 2, 2, 12}, {TOKEN_IDENTIFIER, 12, 2, 4, 13},
                 {TOKEN_INVALID, 14, 2, 6, 15}, {TOKEN_EOF, 15, 2, 7, 15}};
     for (size_t i = 0; i < count; i++) {
