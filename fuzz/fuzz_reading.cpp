@@ -75,9 +75,9 @@ static void check_steps(const parse_step* steps, size_t count, size_t* at, const
         }
         if (step->kind == STEP_TAKE && !first_taken) {
             first_taken = true;
-            fuzz_check(step->token.type ==
-                           (tree->type == STATEMENT_RETURN ? TOKEN_RETURN : TOKEN_IF),
-                       "the statement starts with another keyword");
+            fuzz_check(
+                step->token.type == (tree->type == STATEMENT_RETURN ? TOKEN_RETURN : TOKEN_IF),
+                "the statement starts with another keyword");
         } else if (step->kind == STEP_TAKE && step->token.type == TOKEN_CONSTANT) {
             fuzz_check(step->token.start == constant->constant.start, "another constant");
         } else if (step->kind == STEP_ELSE) {
@@ -146,8 +146,8 @@ static void check_each_fix(const std::string& text) {
     for (const reported_error& error : fixed) {
         fuzz_check(error.fix_count == 1, "a fix of %d edits", error.fix_count);
         const fix_edit& edit = error.fix[0];
-        std::string mended = text.substr(0, (size_t)edit.start) + edit.text +
-                             text.substr((size_t)edit.end);
+        std::string mended =
+            text.substr(0, (size_t)edit.start) + edit.text + text.substr((size_t)edit.end);
         int shift = (int)strlen(edit.text) - (edit.end - edit.start);
         int token_at = error.offset >= edit.end ? error.offset + shift : error.offset;
         bool deleted = edit.end > edit.start && edit.text[0] == '\0';
@@ -156,8 +156,9 @@ static void check_each_fix(const std::string& text) {
         while (old_before < before.size() && before[old_before].offset < edit.start) old_before++;
         for (size_t i = 0; i < after.size(); i++) {
             if (after[i].offset >= edit.start) {
-                fuzz_check(deleted || !(after[i].offset == token_at && after[i].kind == error.result),
-                           "the fix at %d leaves its error", edit.start);
+                fuzz_check(
+                    deleted || !(after[i].offset == token_at && after[i].kind == error.result),
+                    "the fix at %d leaves its error", edit.start);
                 continue;
             }
             fuzz_check(i < old_before && after[i].offset == before[i].offset &&

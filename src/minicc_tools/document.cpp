@@ -324,8 +324,8 @@ const minicc_step* minicc_document_steps(minicc_document* document, size_t* coun
         int32_t errors = 0;
         for (size_t i = 0; i < sink.count; i++) {
             const parse_step* step = &sink.steps[i];
-            int offset = (int)((step->kind == STEP_LEAVE ? step->token.end : step->token.start) -
-                               buf);
+            int offset =
+                (int)((step->kind == STEP_LEAVE ? step->token.end : step->token.start) - buf);
             bool error = step->kind == STEP_ERROR || step->kind == STEP_LIMIT;
             steps[i] = {step->kind,
                         step->depth,

@@ -129,10 +129,10 @@ struct minicc_step {
     uint32_t token_type;
     struct minicc_place place; /* the token's; for LEAVE the statement's end */
     int32_t token_end;
-    struct minicc_place other;  /* ELSE, NO_ELSE: the if; LEAVE: the statement's start */
-    uint32_t statement_type;    /* LEAVE: enum minicc_statement_type */
-    uint32_t rule;              /* RESUME: enum minicc_resume_rule */
-    int32_t error;              /* ERROR, LIMIT: the index of the error; else -1 */
+    struct minicc_place other; /* ELSE, NO_ELSE: the if; LEAVE: the statement's start */
+    uint32_t statement_type;   /* LEAVE: enum minicc_statement_type */
+    uint32_t rule;             /* RESUME: enum minicc_resume_rule */
+    int32_t error;             /* ERROR, LIMIT: the index of the error; else -1 */
 };
 
 /* The document of buf[0, size). Returns NULL only if memory runs out (or size
@@ -147,15 +147,14 @@ const char* minicc_document_json(struct minicc_document* document);
 /* Error `error`'s fix: its edits and, in *count, how many (0 where no fix is
  * sure); related places likewise. NULL with *count 0 for an index out of
  * range. They live as long as the document. */
-const struct minicc_edit* minicc_document_fix(const struct minicc_document* document,
-                                              size_t error, size_t* count);
+const struct minicc_edit* minicc_document_fix(const struct minicc_document* document, size_t error,
+                                              size_t* count);
 const struct minicc_related* minicc_document_related(const struct minicc_document* document,
                                                      size_t error, size_t* count);
 
 /* Every token of the source, invalid ones included, up to TOKEN_EOF; made on
  * the first call and kept with the document. NULL if memory runs out. */
-const struct minicc_token* minicc_document_tokens(struct minicc_document* document,
-                                                  size_t* count);
+const struct minicc_token* minicc_document_tokens(struct minicc_document* document, size_t* count);
 
 /* The steps of the reading, in order; made on the first call and kept with
  * the document. NULL if memory runs out. */

@@ -182,8 +182,7 @@ static const char* c_statement_note(token found) {
         {"do", "'do' is not part of this language; a statement is 'if' or 'return'"},
         {"switch", "'switch' is not part of this language; a statement is 'if' or 'return'"},
         {"break", "'break' is not part of this language; a statement is 'if' or 'return'"},
-        {"continue",
-         "'continue' is not part of this language; a statement is 'if' or 'return'"},
+        {"continue", "'continue' is not part of this language; a statement is 'if' or 'return'"},
         {"goto", "'goto' is not part of this language; a statement is 'if' or 'return'"},
     };
     for (const auto& word : words) {
@@ -202,9 +201,7 @@ static uint8_t byte_after(token token, const uint8_t* buf, int size) {
     return token.start + 1 < buf + size ? token.start[1] : 0;
 }
 
-static bool is_operator_byte(uint8_t c) {
-    return c != 0 && strchr("+-*/%=<>!&|^~?", c) != nullptr;
-}
+static bool is_operator_byte(uint8_t c) { return c != 0 && strchr("+-*/%=<>!&|^~?", c) != nullptr; }
 
 const char* error_note(const statement_read* read, const uint8_t* buf, int size) {
     token found = read->found;
@@ -285,14 +282,13 @@ static void find_fix(const statement_read* read, const uint8_t* buf, int size,
         read->context == CONTEXT_START && read->after_statement) {
         // Where the bytes on either side would run together, a blank keeps
         // them apart.
-        bool joins = start > 0 && end < size && is_name_byte(buf[start - 1]) &&
-                     is_name_byte(buf[end]);
+        bool joins =
+            start > 0 && end < size && is_name_byte(buf[start - 1]) && is_name_byte(buf[end]);
         add_edit(out, start, end, joins ? " " : "");
         return;
     }
     if (read->result != READ_EXPECTED_TOKEN) return;
-    if (read->expected == TOKEN_RPAREN &&
-        (found.type == TOKEN_IF || found.type == TOKEN_RETURN)) {
+    if (read->expected == TOKEN_RPAREN && (found.type == TOKEN_IF || found.type == TOKEN_RETURN)) {
         int after_constant = (int)(read->last.end - buf);
         add_edit(out, after_constant, after_constant, ")");
     } else if (read->expected == TOKEN_LPAREN && found.type == TOKEN_CONSTANT) {
@@ -302,8 +298,8 @@ static void find_fix(const statement_read* read, const uint8_t* buf, int size,
 
 static void find_related(const statement_read* read, const uint8_t* buf, reported_error* out) {
     if (read->related.type == TOKEN_EOF) return;
-    const char* message = read->result == READ_NESTING ? "the outermost 'if' is here"
-                                                       : "to match this '('";
+    const char* message =
+        read->result == READ_NESTING ? "the outermost 'if' is here" : "to match this '('";
     out->related[out->related_count++] = {(int)(read->related.start - buf), {}, message};
 }
 
@@ -314,8 +310,8 @@ static source_place place_at(place_cursor* places, int offset) {
     return place_cursor_advance(places, offset);
 }
 
-void report_of_read(const statement_read* read, const uint8_t* buf, int size,
-                    place_cursor* places, reported_error* out) {
+void report_of_read(const statement_read* read, const uint8_t* buf, int size, place_cursor* places,
+                    reported_error* out) {
     out->result = read->result;
     out->offset = (int)(read->found.start - buf);
     out->found_end = (int)(read->found.end - buf);

@@ -63,5 +63,5 @@ struct reported_error {
 // The error of read, its places counted with places: the related places,
 // the fix's and the error's come after those of earlier errors, so one
 // cursor over a run counts each byte once.
-void report_of_read(const statement_read* read, const uint8_t* buf, int size,
-                    place_cursor* places, reported_error* out);
+void report_of_read(const statement_read* read, const uint8_t* buf, int size, place_cursor* places,
+                    reported_error* out);

@@ -97,7 +97,8 @@ static void write_shown_line(FILE* out, const uint8_t* buf, source_line line, in
     fprintf(out, "%.*s\n%*s | %.*s%s^%s\n", text_length, text, gutter, "", blanks_length, blanks,
             color ? bold_green : "", color ? reset : "");
     if (!fix_shown) return;
-    fprintf(out, "%*s | %.*s%s", gutter, "", fix_blanks_length, fix_blanks, color ? bold_green : "");
+    fprintf(out, "%*s | %.*s%s", gutter, "", fix_blanks_length, fix_blanks,
+            color ? bold_green : "");
     const uint8_t* fix = (const uint8_t*)fix_text;
     write_shown(out, fix, fix + strlen(fix_text));
     fprintf(out, "%s\n", color ? reset : "");
@@ -221,8 +222,8 @@ void write_reported_error(FILE* out, const char* file_name, const uint8_t* buf, 
                           const reported_error* error, bool color) {
     int fix_at = -1;
     bool fix = shows_fix(buf, error, &fix_at);
-    write_report_at(out, file_name, buf, size, error->offset, error->place, "error",
-                    error->message, color, fix_at, fix ? error->fix[0].text : nullptr);
+    write_report_at(out, file_name, buf, size, error->offset, error->place, "error", error->message,
+                    color, fix_at, fix ? error->fix[0].text : nullptr);
     if (error->note) {
         write_place(out, file_name, error->place, color);
         fprintf(out, "%snote: %s%s\n", color ? bold_cyan : "", color ? reset : "", error->note);

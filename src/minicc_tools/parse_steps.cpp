@@ -9,8 +9,8 @@
 #include "text_escape.h"
 
 const char* step_kind_str(step_kind kind) {
-    static const char* const map[] = {"enter", "look",  "take",   "else",  "no-else", "leave",
-                                      "error", "skip",  "resume", "limit", "close-if"};
+    static const char* const map[] = {"enter", "look", "take",   "else",  "no-else", "leave",
+                                      "error", "skip", "resume", "limit", "close-if"};
     return (uint32_t)kind < sizeof map / sizeof map[0] ? map[kind] : "?";
 }
 
@@ -172,7 +172,8 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
         write_char(out, '"');
         break;
     case STEP_SKIP:
-        write_text(out, is_comment_skip(step, sink) ? ", \"comment\": true" : ", \"comment\": false");
+        write_text(out,
+                   is_comment_skip(step, sink) ? ", \"comment\": true" : ", \"comment\": false");
         break;
     default: break;
     }

@@ -26,17 +26,18 @@ enum resume_rule : uint32_t {
 struct statement_read;
 
 enum step_kind : uint32_t {
-    STEP_ENTER = 0,     // a statement begins at token; depth is its nesting
-    STEP_LOOK = 1,      // token lexed into the look-ahead
-    STEP_TAKE = 2,      // token taken out of the look-ahead
-    STEP_ELSE = 3,      // token, an `else`, taken for the `if` at other
-    STEP_NO_ELSE = 4,   // token is no `else`: the `if` at other ends
-    STEP_LEAVE = 5,     // a statement of statement_type ends: [other, token's end)
-    STEP_ERROR = 6,     // a syntax error at token
-    STEP_SKIP = 7,      // token passed over after an error
-    STEP_RESUME = 8,    // the reading goes on at token, by rule
-    STEP_LIMIT = 9,     // a limit met at token
-    STEP_CLOSE_IF = 10  // token, an `else` where a statement starts, closes an `if` an error left open
+    STEP_ENTER = 0,    // a statement begins at token; depth is its nesting
+    STEP_LOOK = 1,     // token lexed into the look-ahead
+    STEP_TAKE = 2,     // token taken out of the look-ahead
+    STEP_ELSE = 3,     // token, an `else`, taken for the `if` at other
+    STEP_NO_ELSE = 4,  // token is no `else`: the `if` at other ends
+    STEP_LEAVE = 5,    // a statement of statement_type ends: [other, token's end)
+    STEP_ERROR = 6,    // a syntax error at token
+    STEP_SKIP = 7,     // token passed over after an error
+    STEP_RESUME = 8,   // the reading goes on at token, by rule
+    STEP_LIMIT = 9,    // a limit met at token
+    STEP_CLOSE_IF =
+        10  // token, an `else` where a statement starts, closes an `if` an error left open
 };
 
 struct parse_step {
@@ -46,8 +47,8 @@ struct parse_step {
     source_place place;  // token's
     int other;           // STEP_ELSE, STEP_NO_ELSE: the if's offset; STEP_LEAVE: the start
     source_place other_place;
-    statement_type type;   // STEP_LEAVE
-    resume_rule rule;      // STEP_RESUME
+    statement_type type;         // STEP_LEAVE
+    resume_rule rule;            // STEP_RESUME
     const statement_read* read;  // STEP_ERROR, STEP_LIMIT: the error, for its message
 };
 

@@ -202,8 +202,8 @@ statement_reader statement_reader_start(const uint8_t* buf, int size) {
 }
 
 statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink* steps) {
-    return {buf,   size,  tokens_at(buf, size, 0), 0, false, false, false, steps,
-            place_cursor_start(buf)};
+    return {buf,   size,  tokens_at(buf, size, 0), 0, false, false,
+            false, steps, place_cursor_start(buf)};
 }
 
 static void emit_reader_step(statement_reader* reader, step_kind kind, ::token token,
@@ -327,14 +327,14 @@ bool read_statement(statement_reader* reader, statement_read* read) {
             // The library stops at the request; the reading still goes on
             // after the statement, as far as it reaches.
             statement_read whole;
-            walk rest = walk_start(tokens_at(reader->buf, reader->size,
-                                             (int)(read->first.start - reader->buf)),
-                                   false, &whole, nullptr, nullptr);
+            walk rest = walk_start(
+                tokens_at(reader->buf, reader->size, (int)(read->first.start - reader->buf)), false,
+                &whole, nullptr, nullptr);
             if (!walk_statement(&rest, 0, CONTEXT_START)) {
                 // A syntax error beyond the request: the library never gets
                 // there, so the reading goes on from it.
-                rest.tokens = tokens_at(reader->buf, reader->size,
-                                        (int)(whole.found.start - reader->buf));
+                rest.tokens =
+                    tokens_at(reader->buf, reader->size, (int)(whole.found.start - reader->buf));
             }
             w.tokens = rest.tokens;
         }
@@ -348,8 +348,8 @@ bool read_statement(statement_reader* reader, statement_read* read) {
     }
     if (read->result == READ_NESTING) {
         emit_reader_step(reader, STEP_LIMIT, read->found, RESUME_END, read);
-        reader->tokens = tokens_at(reader->buf, reader->size,
-                                   (int)(read->found.start - reader->buf));
+        reader->tokens =
+            tokens_at(reader->buf, reader->size, (int)(read->found.start - reader->buf));
         read->resume_offset = (int)(read->found.start - reader->buf);
         read->resume = RESUME_NESTING;
         emit_reader_step(reader, STEP_RESUME, read->found, RESUME_NESTING, nullptr);
