@@ -1,0 +1,2 @@
+return 1
+if (x) return 2
