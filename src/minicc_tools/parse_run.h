@@ -18,19 +18,22 @@ struct parse_options {
     uint32_t max_errors;  // with keep_going: the error limit; 0 for none
 };
 
-// Parses every statement of buf[0, size) and writes each as it is parsed;
-// memory stays fixed however many statements and errors there are.
+// Parses every statement of buf[0, size) and writes each as it is parsed.
+// Either way the statement reader reads each statement first, in one pass
+// over the file; memory is fixed but for the JSON of the errors, kept until
+// the statements are written.
 //
-// With keep_going, every statement is read by the statement reader first and
-// only a good one is handed to the library, so no check fails for the input:
-// every error is reported, the reading goes on after it, and the result is 1
-// if there was any.
+// With keep_going only a good statement is handed to the library, so no
+// check fails for the input: every error is reported, the reading goes on
+// after it, and the result is 1 if there was any.
 //
-// Without, the library reads every statement and ends the parse at the first
-// error inside its fatal check: the check's binding calls
-// parse_run_input_failure, which completes the output, and then ends the run
-// (status 1) or returns to the caller's entry point. Returns 0 at the end of
-// the input.
+// Without, the library reads every good statement, and the first error is
+// known before the library reads its statement: its report is made ready,
+// the library fails its check there as it must, and the check's binding calls
+// parse_run_input_failure, which confirms the place, completes the output
+// and lets the binding end the run (status 1) or return to the caller's
+// entry point. Returns 0 at the end of the input; 2 if memory ran out for the
+// errors' JSON (the document is then cut).
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
 // The steps of the reading, one a line on out (PARSE_OUTPUT_TREE: text
@@ -46,11 +49,10 @@ int trace_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
 // For a fatal-check binding. True if the failed check is the input's fault
-// in the parse now running: the statement reader finds that the library,
-// reading this statement, stops at an error (a syntax error, the nesting
-// limit, a tree too large for the store) exactly where it stands now. Its
-// report has then been written and the output completed. False for any other
-// check, a fault inside minicc.
+// in the parse now running: the library stands exactly where the reading
+// said it would stop (a syntax error, the nesting limit, a tree too large
+// for the store). Its report has then been written and the output
+// completed. False for any other check, a fault inside minicc.
 bool parse_run_input_failure();
 
 // Forgets the parse in progress after a binding has returned to the entry
