@@ -319,26 +319,20 @@ bool read_statement(statement_reader* reader, statement_read* read) {
     reader->else_may_follow = false;
     reader->after_statement = false;
     reader->open_ifs = 0;
-    if (good || read->result == READ_TREE_STORE) {
-        // Too large a tree: the reading goes on after it, whole or not.
+    if (good) {
+        // Too large a tree, but whole: the reading goes on after it.
         read->result = READ_TREE_STORE;
         read->found = read->first;
-        if (!good) {
-            // The library stops at the request; the reading still goes on
-            // after the statement, as far as it reaches.
-            statement_read whole;
-            walk rest = walk_start(
-                tokens_at(reader->buf, reader->size, (int)(read->first.start - reader->buf)), false,
-                &whole, nullptr, nullptr);
-            if (!walk_statement(&rest, 0, CONTEXT_START)) {
-                // A syntax error beyond the request: the library never gets
-                // there, so the reading goes on from it.
-                rest.tokens =
-                    tokens_at(reader->buf, reader->size, (int)(whole.found.start - reader->buf));
-            }
-            w.tokens = rest.tokens;
-        }
-        emit_reader_step(reader, STEP_LIMIT, read->first, RESUME_END, read);
+    }
+    bool limit = read->result == READ_TREE_STORE || read->result == READ_NESTING;
+    emit_reader_step(reader, limit ? STEP_LIMIT : STEP_ERROR, read->found, RESUME_END, read);
+    // The library stops at its first error: there is no reading on.
+    if (reader->library_order) {
+        read->resume_offset = (int)(read->found.start - reader->buf);
+        read->resume = RESUME_END;
+        return true;
+    }
+    if (read->result == READ_TREE_STORE) {
         reader->tokens = w.tokens;
         token next = peek(&reader->tokens);
         read->resume_offset = (int)(next.start - reader->buf);
@@ -347,7 +341,6 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         return true;
     }
     if (read->result == READ_NESTING) {
-        emit_reader_step(reader, STEP_LIMIT, read->found, RESUME_END, read);
         reader->tokens =
             tokens_at(reader->buf, reader->size, (int)(read->found.start - reader->buf));
         read->resume_offset = (int)(read->found.start - reader->buf);
@@ -355,7 +348,6 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         emit_reader_step(reader, STEP_RESUME, read->found, RESUME_NESTING, nullptr);
         return true;
     }
-    emit_reader_step(reader, STEP_ERROR, read->found, RESUME_END, read);
     reader->open_ifs = w.open_ifs;
     resume_after(reader, read);
     return true;
