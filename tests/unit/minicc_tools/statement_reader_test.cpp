@@ -6,12 +6,15 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "ast.h"
 #include "error_message.h"
 #include "escaped_text.h"
 #include "malloc.h"
 #include "parser.h"
 #include "stderr_capture.h"
+#include "tree_places.h"
 
 namespace {
 
@@ -193,71 +196,376 @@ TEST_F(LibraryFirstErrorDeathTest, NestingLimit) {
               READ_GOOD);
 }
 
-struct message_case {
-    const char* text;
-    const char* message;
-};
-
-TEST_F(LibraryFirstError, MessagesSayWhatWasExpectedAndWhatCame) {
-    const message_case cases[] = {
-        {";", "expected a statement ('if' or 'return'), found ';'"},
-        {"", "expected a statement ('if' or 'return'), found the end of the file"},
-        {"x", "expected a statement ('if' or 'return'), found identifier 'x'"},
-        {"007", "expected a statement ('if' or 'return'), found constant '007'"},
-        {"int", "expected a statement ('if' or 'return'), found 'int'"},
-        {"void", "expected a statement ('if' or 'return'), found 'void'"},
-        {"{", "expected a statement ('if' or 'return'), found '{'"},
-        {"}", "expected a statement ('if' or 'return'), found '}'"},
-        {")", "expected a statement ('if' or 'return'), found ')'"},
-        {"else", "expected a statement ('if' or 'return'), found 'else'"},
-        {"\\", "expected a statement ('if' or 'return'), found invalid token '\\\\'"},
-        {"'", "expected a statement ('if' or 'return'), found invalid token '\\''"},
-        {"\xff", "expected a statement ('if' or 'return'), found invalid token '\\xff'"},
-        {"if (1) (", "expected a statement ('if' or 'return') after the condition, found '('"},
-        {"if (1) return 2 else if", "expected '(' after 'if', found the end of the file"},
-        {"if (1) return 2 else 3",
-         "expected a statement ('if' or 'return') after 'else', found constant '3'"},
-        {"if return", "expected '(' after 'if', found 'return'"},
-        {"if (if", "expected a constant as the condition, found 'if'"},
-        {"if (1 else", "expected ')' after the condition, found 'else'"},
-        {"if (1;", "expected ')' after the condition, found ';'"},
-        // Digits run into letters are named as the whole run.
-        {"return 1x", "expected a constant after 'return', found '1x'"},
-        {"return 0x10;", "expected a constant after 'return', found '0x10'"},
-        {"return 42abc_9 1", "expected a constant after 'return', found '42abc_9'"},
-        {"return return", "expected a constant after 'return', found 'return'"},
-    };
-    for (const message_case& c : cases) {
-        std::string text = c.text;
-        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
-        statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
-        ASSERT_NE(error.result, READ_GOOD);
-        char message[error_message_capacity];
-        error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
-        EXPECT_STREQ(message, c.message);
+// read_statement over whole sources: what each read says, and where the
+// reading goes on after an error.
+// One read, written short: "good F-E" for a good statement from offset F to
+// the end E of its last token; "KIND@O" for an error at offset O, KIND being
+// statement (none starts there), token (another was expected), nesting or
+// store (with the statement's span, as for a good one).
+std::string describe(const statement_read& read, const uint8_t* buf) {
+    int first = (int)(read.first.start - buf);
+    int end = (int)(read.last.end - buf);
+    int found = (int)(read.found.start - buf);
+    char text[64];
+    switch (read.result) {
+    case READ_GOOD: snprintf(text, sizeof text, "good %d-%d", first, end); break;
+    case READ_EXPECTED_STATEMENT: snprintf(text, sizeof text, "statement@%d", found); break;
+    case READ_EXPECTED_TOKEN: snprintf(text, sizeof text, "token@%d", found); break;
+    case READ_NESTING: snprintf(text, sizeof text, "nesting@%d", found); break;
+    case READ_TREE_STORE: snprintf(text, sizeof text, "store@%d %d-%d", found, first, end); break;
+    default: snprintf(text, sizeof text, "result %u", (unsigned)read.result); break;
     }
-    std::string nested = nested_ifs(max_if_nesting + 1);
-    char message[error_message_capacity];
-    statement_read nesting = check_statement((const uint8_t*)nested.data(), (int)nested.size(), 0);
-    error_message(&nesting, (const uint8_t*)nested.data(), (int)nested.size(), message);
-    EXPECT_STREQ(message, "more than 1000 'if' statements open inside one another");
+    return text;
 }
 
-// A long token's text is cut in the message, which always fits its buffer.
-TEST_F(LibraryFirstError, LongTokensAreCutInTheMessage) {
-    std::string name(10000, 'n');
-    std::string text = "return " + name;
-    statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
-    char message[error_message_capacity];
-    error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
-    std::string got = message;
-    const std::string head = "expected a constant after 'return', found identifier '";
-    ASSERT_EQ(got.compare(0, head.size(), head), 0) << got;
-    EXPECT_EQ(got.substr(got.size() - 4), "...'");
-    EXPECT_LT(got.size(), (size_t)error_message_capacity);
-    std::string shown = got.substr(head.size(), got.size() - head.size() - 4);
-    EXPECT_EQ(shown, std::string(shown.size(), 'n'));
-    EXPECT_GT(shown.size(), 100u);
+// Every read of the source, comma-separated. A read that does not move the
+// reading on, or too many reads, ends the walk with a mark that fails the
+// comparison.
+std::string read_all(const std::string& text) {
+    const uint8_t* buf = (const uint8_t*)text.data();
+    statement_reader reader = statement_reader_start(buf, (int)text.size());
+    std::string out;
+    statement_read read;
+    int last_first = -1;
+    for (int reads = 0; read_statement(&reader, &read); reads++) {
+        int first = (int)(read.first.start - buf);
+        if (first <= last_first || reads > (int)text.size()) return out + " <stuck>";
+        last_first = first;
+        if (!out.empty()) out += ", ";
+        out += describe(read, buf);
+    }
+    return out;
+}
+
+struct resume_case {
+    const char* text;
+    const char* reads;
+};
+
+const resume_case resume_cases[] = {
+    // Nothing to read.
+    {"", ""},
+    {" \n\t ", ""},
+    // Good statements one after another, whatever stands between them.
+    {"return 1", "good 0-8"},
+    {"return 1 return 2", "good 0-8, good 9-17"},
+    {"if (1) return 2 else return 3\nreturn 4", "good 0-29, good 30-38"},
+    {"if (1) if (2) return 3 else return 4", "good 0-36"},
+    // A syntax error: the reading goes on at the first if or return at or
+    // after the token found, the rest of the statement skipped.
+    {"return 1 return x return 2", "good 0-8, token@16, good 18-26"},
+    {"return x + 1 ; ; if (2) return 3", "token@7, good 17-32"},
+    {"if (1 return 2", "token@6, good 6-14"},
+    {"if (1) return", "token@13"},
+    {"if (1) return 2 else", "statement@20"},
+    // An error at the first token, at the last one, and at the end.
+    {"x return 1", "statement@0, good 2-10"},
+    {"return 1 x", "good 0-8, statement@9"},
+    {"return 1 return", "good 0-8, token@15"},
+    {"if", "token@2"},
+    // Errors back to back: each is reported where it stands; tokens skipped
+    // are no errors of their own.
+    {"return x return y return z", "token@7, token@16, token@25"},
+    {"; ; ; return 1", "statement@0, good 6-14"},
+    {"} return { return 1", "statement@0, token@9, good 11-19"},
+    // An else where a statement must start and no if is open is an error.
+    {"return 1 else return 2", "good 0-8, statement@9, good 14-22"},
+    // The ifs a syntax error left open: an else where a statement must start
+    // closes one without an error.
+    {"if (1 return 2 else return 3", "token@6, good 6-14, good 20-28"},
+    {"if (1) if (2 return 3 else return 4 else return 5",
+     "token@13, good 13-21, good 27-35, good 41-49"},
+    // Only as many as were open: one more else is an error.
+    {"if (1 return 2 else return 3 else return 4",
+     "token@6, good 6-14, good 20-28, "
+     "statement@29, good 34-42"},
+    // An if that had come to its else before the error is closed; one whose
+    // condition is broken is open.
+    {"if (1) return 2 else return x return 3 else return 4",
+     "token@28, good 30-38, statement@39, good 44-52"},
+    {"if (1) return 2 else if (x) return 3 else return 4", "token@25, good 28-36, good 42-50"},
+    // The next error forgets the open ifs.
+    {"if (1 return x return 2 else return 3",
+     "token@6, token@13, good 15-23, statement@24, good 29-37"},
+    // The example of two errors and three statements.
+    {"if (1 return 2\nif (2) ; return 4 else return 5",
+     "token@6, good 6-14, statement@22, good 24-32, good 38-46"},
+    // The if of a good statement is no open if of a broken one.
+    {"if (1) return 2 return 3 else return 4", "good 0-15, good 16-24, statement@25, good 30-38"},
+};
+
+TEST(ReadStatement, ResumeRules) {
+    for (const resume_case& c : resume_cases) {
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(c.text) << "\"");
+        EXPECT_EQ(read_all(c.text), c.reads);
+    }
+}
+
+std::string nested_ifs(int count, const std::string& innermost) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += "if (1) ";
+    return text + innermost;
+}
+
+// The nesting limit: the reading goes on at the if that opened one level too
+// many, read as a new statement.
+TEST(ReadStatement, NestingLimitResumesAtTheIfTooMany) {
+    const int limit = max_if_nesting;
+    // The example of a thousand and three ifs with three elses: the three
+    // innermost ifs take them all.
+    std::string text = nested_ifs(limit + 3, "return 0 else return 1 else return 2 else return 3");
+    std::string expected = "nesting@" + std::to_string(7 * limit) + ", good " +
+                           std::to_string(7 * limit) + "-" + std::to_string(text.size());
+    EXPECT_EQ(read_all(text), expected);
+    // A statement after it is read as usual.
+    text = nested_ifs(limit + 1, "return 7") + " return 8";
+    int from = 7 * limit;
+    expected = "nesting@" + std::to_string(from) + ", good " + std::to_string(from) + "-" +
+               std::to_string(from + 15) + ", good " + std::to_string(from + 16) + "-" +
+               std::to_string(from + 24);
+    EXPECT_EQ(read_all(text), expected);
+    // Twice the limit: the second part is too deep again.
+    text = nested_ifs(2 * limit + 1, "return 7");
+    expected = "nesting@" + std::to_string(from) + ", nesting@" + std::to_string(2 * from) +
+               ", good " + std::to_string(2 * from) + "-" + std::to_string(text.size());
+    EXPECT_EQ(read_all(text), expected);
+    // At the limit it is one good statement.
+    text = nested_ifs(limit, "return 7");
+    EXPECT_EQ(read_all(text), "good 0-" + std::to_string(text.size()));
+}
+
+// A full tree of ifs with an else each, depth levels down to its returns.
+std::string full_tree(int depth) {
+    if (depth == 0) return "return 1";
+    std::string branch = full_tree(depth - 1);
+    return "if (1) " + branch + " else " + branch;
+}
+
+// The smallest full tree that the store cannot hold, by the records the
+// library takes for it.
+int depth_too_large() {
+    for (int depth = 1;; depth++) {
+        uint64_t ifs = (1ull << depth) - 1, returns = 1ull << depth;
+        if (ifs * tree_bytes_if() + returns * tree_bytes_return() > class_arena.size) {
+            return depth;
+        }
+    }
+}
+
+// The tree-store limit: the whole statement is read, and the reading goes on
+// just after it. A syntax error in such a statement is what it reports.
+TEST(ReadStatement, TreeStoreLimitResumesAfterTheStatement) {
+    int depth = depth_too_large();
+    ASSERT_LT(depth, 20);
+    std::string fits = full_tree(depth - 1);
+    EXPECT_EQ(read_all(fits), "good 0-" + std::to_string(fits.size()));
+
+    std::string big = full_tree(depth);
+    int size = (int)big.size();
+    std::string text = big + " return 2";
+    EXPECT_EQ(read_all(text), "store@0 0-" + std::to_string(size) + ", good " +
+                                  std::to_string(size + 1) + "-" + std::to_string(size + 9));
+    // Two in a row, and the else-branch of the second too large as well.
+    text = big + "\n" + big;
+    EXPECT_EQ(read_all(text), "store@0 0-" + std::to_string(size) + ", store@" +
+                                  std::to_string(size + 1) + " " + std::to_string(size + 1) + "-" +
+                                  std::to_string(2 * size + 1));
+    // A syntax error at its very end.
+    text = big.substr(0, big.size() - 1) + "x return 3";
+    EXPECT_EQ(read_all(text), "token@" + std::to_string(size - 1) + ", good " +
+                                  std::to_string(size + 1) + "-" + std::to_string(size + 9));
+}
+
+// An identifier where a statement starts may be a misspelt else when the
+// statement before it, good or broken, left an if without its else.
+TEST(ReadStatement, ElseMayFollowAnOpenIf) {
+    const struct {
+        const char* text;
+        bool else_may_follow;  // of the last read
+    } cases[] = {
+        {"esle", false},
+        {"return 1 esle", false},
+        {"if (1) return 2 esle", true},
+        {"if (1) return 2 else return 3 esle", false},
+        {"if (1) return 2 else if (2) return 3 esle", true},
+        {"if (1) if (2) return 3 else return 4 esle", true},
+        {"if (1 return 2 esle", true},
+        {"if (1) return x return 2 esle", true},
+        {"if (1 return 2 else return 3 esle", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        statement_reader reader =
+            statement_reader_start((const uint8_t*)text.data(), (int)text.size());
+        statement_read read, last = {};
+        while (read_statement(&reader, &read)) last = read;
+        EXPECT_EQ(last.result, READ_EXPECTED_STATEMENT);
+        EXPECT_EQ(last.else_may_follow, c.else_may_follow);
+    }
+}
+
+// A small generator of token soup, the same on every run.
+struct soup {
+    uint64_t state;
+};
+
+uint32_t below(soup* s, uint32_t n) {
+    s->state = s->state * 6364136223846793005ull + 1442695040888963407ull;
+    return (uint32_t)(s->state >> 33) % n;
+}
+
+std::string random_source(soup* s, int tokens) {
+    static const char* const words[] = {"if", "(", "1", ")", "return", "7",        "else",
+                                        "x",  ";", "{", "}", "if (2)", "return 3", "@"};
+    const int count = sizeof words / sizeof words[0];
+    std::string text;
+    for (int i = 0; i < tokens; i++) {
+        // Mostly the words of good statements, so that some come out whole.
+        uint32_t pick = below(s, 10) < 7 ? below(s, 7) : below(s, count);
+        text += words[pick];
+        text += below(s, 8) ? " " : "\n";
+    }
+    return text;
+}
+
+// On any source the reading moves forward and ends; every statement it calls
+// good is one the library parses to the same last token, and no read ends a
+// run.
+TEST(ReadStatement, AgreesWithTheLibraryOnRandomSources) {
+    soup s = {42};
+    for (int round = 0; round < 300; round++) {
+        std::string text = random_source(&s, 1 + (int)below(&s, 40));
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
+        const uint8_t* buf = (const uint8_t*)text.data();
+        int size = (int)text.size();
+        std::string reads = read_all(text);
+        ASSERT_EQ(reads.find("<stuck>"), std::string::npos) << reads;
+        statement_reader reader = statement_reader_start(buf, size);
+        statement_read read;
+        while (read_statement(&reader, &read)) {
+            if (read.result != READ_GOOD) continue;
+            int first = (int)(read.first.start - buf);
+            token_reader tokens = {false, {}, {buf, first, size}};
+            malloc_class_arena_reset();
+            statement* tree = parse_statement(&tokens);
+            EXPECT_EQ(statement_end(buf, tree), (int)(read.last.end - buf)) << "from " << first;
+        }
+        malloc_class_arena_reset();
+    }
+}
+
+// The first error as the commands' default mode reports it: the library
+// reads statement after statement, and at the first that fails, the note
+// knows whether the tree before it left an if open (as parse_run's binding
+// does). False if every statement is good.
+bool default_mode_first_error(const uint8_t* buf, int size, reported_error* error) {
+    token_reader reader = {false, {}, {buf, 0, size}};
+    bool else_may_follow = false;
+    bool after_statement = false;
+    place_cursor places = place_cursor_start(buf);
+    while (peek(&reader).type != TOKEN_EOF) {
+        int start = (int)(reader.token.start - buf);
+        token_reader at;
+        statement_read read = library_first_error(buf, size, start, &at);
+        if (read.result != READ_GOOD) {
+            read.else_may_follow = else_may_follow;
+            read.after_statement = after_statement;
+            report_of_read(&read, buf, size, &places, error);
+            return true;
+        }
+        malloc_class_arena_reset();
+        statement* tree = parse_statement(&reader);
+        else_may_follow = ends_open_if(tree);
+        after_statement = true;
+    }
+    return false;
+}
+
+// The first error of -k, the statement reader's.
+bool keep_going_first_error(const uint8_t* buf, int size, reported_error* error) {
+    statement_reader reader = statement_reader_start(buf, size);
+    statement_read read;
+    while (read_statement(&reader, &read)) {
+        if (read.result == READ_GOOD) continue;
+        place_cursor places = place_cursor_start(buf);
+        report_of_read(&read, buf, size, &places, error);
+        return true;
+    }
+    return false;
+}
+
+// A good statement of at most depth levels, as tokens.
+void random_statement(soup* s, int depth, std::vector<std::string>* tokens) {
+    uint32_t pick = depth ? below(s, 3) : 0;
+    if (pick == 0) {
+        tokens->insert(tokens->end(), {"return", std::to_string(below(s, 10))});
+        return;
+    }
+    tokens->insert(tokens->end(), {"if", "(", std::to_string(below(s, 10)), ")"});
+    random_statement(s, depth - 1, tokens);
+    if (pick == 2) {
+        tokens->push_back("else");
+        random_statement(s, depth - 1, tokens);
+    }
+}
+
+// Good statements with a mistake or two among them: a token left out, or a
+// name, a stray token or a keyword put in, anywhere.
+std::string random_program(soup* s) {
+    std::vector<std::string> tokens;
+    for (int count = 1 + (int)below(s, 4); count > 0; count--) random_statement(s, 3, &tokens);
+    static const char* const inserted[] = {"esle", "retrun", "fi",   "If", "x",  ";",
+                                           "{",    "}",      "else", "if", "int"};
+    for (int mistakes = 1 + (int)below(s, 2); mistakes > 0; mistakes--) {
+        size_t at = below(s, (uint32_t)tokens.size() + 1);
+        // Half of them just after a return's constant, where a statement
+        // may end and an else may follow.
+        for (size_t next = at; below(s, 2) && next < tokens.size(); next++) {
+            if (next > 0 && tokens[next - 1] == "return") {
+                at = next + 1;
+                break;
+            }
+        }
+        if (below(s, 4) == 0 && at < tokens.size()) {
+            tokens.erase(tokens.begin() + (long)at);
+        } else {
+            tokens.insert(tokens.begin() + (long)at, inserted[below(s, 11)]);
+        }
+    }
+    std::string text;
+    for (const std::string& token : tokens) text += token + (below(s, 6) ? " " : "\n");
+    return text;
+}
+
+// On any source too small for the tree-store limit, both modes report the
+// same first error: the place, what was expected and found, the message and
+// the note.
+TEST(ReadStatement, FirstErrorIsTheSameInBothModes) {
+    soup s = {7};
+    int with_notes = 0;
+    for (int round = 0; round < 2000; round++) {
+        std::string text = random_program(&s);
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
+        const uint8_t* buf = (const uint8_t*)text.data();
+        int size = (int)text.size();
+        reported_error by_default, by_reader;
+        bool found_by_default = default_mode_first_error(buf, size, &by_default);
+        bool found_by_reader = keep_going_first_error(buf, size, &by_reader);
+        malloc_class_arena_reset();
+        ASSERT_EQ(found_by_default, found_by_reader);
+        if (!found_by_default) continue;
+        EXPECT_EQ(by_default.offset, by_reader.offset);
+        EXPECT_EQ(by_default.result, by_reader.result);
+        EXPECT_STREQ(by_default.expected, by_reader.expected);
+        EXPECT_EQ(by_default.found, by_reader.found);
+        EXPECT_STREQ(by_default.message, by_reader.message);
+        EXPECT_STREQ(by_default.note ? by_default.note : "(none)",
+                     by_reader.note ? by_reader.note : "(none)");
+        if (by_reader.note) with_notes++;
+    }
+    // The sources do reach the notes.
+    EXPECT_GT(with_notes, 100);
 }
 
 }  // namespace
