@@ -55,6 +55,7 @@ int tokens_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 // completed. False for any other check, a fault inside minicc.
 bool parse_run_input_failure();
 
-// Forgets the parse in progress after a binding has returned to the entry
-// point; the next parse_run starts clean.
+// For a binding that, on a failed check, jumps back to its entry point
+// instead of ending the run: forgets the parse that was running, so that the
+// next parse_run starts clean.
 void parse_run_abandon();

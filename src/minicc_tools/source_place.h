@@ -28,10 +28,12 @@ place_cursor place_cursor_start(const uint8_t* buf);
 // offset must not be below the cursor's; the cursor moves up to it.
 source_place place_cursor_advance(place_cursor* cursor, int offset);
 
-// A place ahead of behind, from a second cursor that runs ahead of it: the
-// ends of statements come before their inner places in a tree's order, and
-// this counts each end from the nearest cursor that is not past it. behind
-// must not be past offset.
+// The place of offset, counted with a second cursor, ahead, that runs in
+// front of the main one, behind. A tree's walk meets a statement's end before
+// the places inside it, so the ends get a cursor of their own: it goes on
+// from where it stands, or starts again from behind when it is already past
+// offset or has fallen behind the main cursor. offset must not be before
+// behind's.
 source_place place_cursor_ahead(place_cursor* ahead, const place_cursor* behind, int offset);
 
 // The bytes of the line that holds offset, without its line feed and without

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "stderr_capture.h"
+
 namespace {
 
 // The report of an error at offset in source, as a string.
@@ -237,6 +239,40 @@ TEST(ErrorReport, PlaceCountedWhenNotGiven) {
         EXPECT_EQ(std::string(text, length), report_of(source, offset)) << "offset " << offset;
         free(text);
     }
+}
+
+// A report counted from its offset alone, as write_located_error's with the
+// place given.
+TEST(ErrorReport, PlaceFromTheOffset) {
+    const std::string text = "return 1\n  return x\n";
+    const uint8_t* buf = (const uint8_t*)text.data();
+    std::string alone = stderr_of([&] {
+        write_error_report(stderr, "f.c", buf, (int)text.size(), 18, "the message", false);
+    });
+    std::string located = stderr_of([&] {
+        write_located_error(stderr, "f.c", buf, (int)text.size(), 18, source_place_of(buf, 18),
+                            "the message", nullptr, false);
+    });
+    EXPECT_EQ(alone, located);
+    EXPECT_EQ(alone.substr(0, alone.find('\n')), "f.c:2:10: error: the message");
+}
+
+// The error limit's line, plain and in colour.
+TEST(ErrorReport, TooManyErrors) {
+    std::string plain = stderr_of([] { write_too_many_errors(stderr, "f.c", 3, false); });
+    EXPECT_EQ(plain, "f.c: error: too many errors, stopping after 3\n");
+    std::string colored = stderr_of([] { write_too_many_errors(stderr, "f.c", 3, true); });
+    EXPECT_NE(colored, plain);
+    std::string bare;
+    for (size_t i = 0; i < colored.size(); i++) {
+        if (colored[i] == '\x1b') {
+            i = colored.find('m', i);
+            ASSERT_NE(i, std::string::npos);
+            continue;
+        }
+        bare += colored[i];
+    }
+    EXPECT_EQ(bare, plain);
 }
 
 }  // namespace

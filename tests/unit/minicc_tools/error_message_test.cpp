@@ -6,6 +6,7 @@
 #include <string>
 
 #include "escaped_text.h"
+#include "parser.h"
 #include "statement_reader.h"
 
 namespace {
@@ -108,6 +109,85 @@ TEST(ErrorMessage, GoodReadHasNoError) {
     error_message(&read, (const uint8_t*)text.data(), (int)text.size(), message);
     EXPECT_STREQ(message, "no error");
     EXPECT_EQ(error_note(&read, (const uint8_t*)text.data(), (int)text.size()), nullptr);
+}
+
+// The first error the library meets in the statement at start.
+statement_read check_statement(const uint8_t* buf, int size, int start) {
+    token_reader at;
+    return library_first_error(buf, size, start, &at);
+}
+
+std::string nested_ifs(int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += "if (1) ";
+    return text + "return 7";
+}
+
+struct message_case {
+    const char* text;
+    const char* message;
+};
+
+TEST(ErrorMessage, MessagesSayWhatWasExpectedAndWhatCame) {
+    const message_case cases[] = {
+        {";", "expected a statement ('if' or 'return'), found ';'"},
+        {"", "expected a statement ('if' or 'return'), found the end of the file"},
+        {"x", "expected a statement ('if' or 'return'), found identifier 'x'"},
+        {"007", "expected a statement ('if' or 'return'), found constant '007'"},
+        {"int", "expected a statement ('if' or 'return'), found 'int'"},
+        {"void", "expected a statement ('if' or 'return'), found 'void'"},
+        {"{", "expected a statement ('if' or 'return'), found '{'"},
+        {"}", "expected a statement ('if' or 'return'), found '}'"},
+        {")", "expected a statement ('if' or 'return'), found ')'"},
+        {"else", "expected a statement ('if' or 'return'), found 'else'"},
+        {"\\", "expected a statement ('if' or 'return'), found invalid token '\\\\'"},
+        {"'", "expected a statement ('if' or 'return'), found invalid token '\\''"},
+        {"\xff", "expected a statement ('if' or 'return'), found invalid token '\\xff'"},
+        {"if (1) (", "expected a statement ('if' or 'return') after the condition, found '('"},
+        {"if (1) return 2 else if", "expected '(' after 'if', found the end of the file"},
+        {"if (1) return 2 else 3",
+         "expected a statement ('if' or 'return') after 'else', found constant '3'"},
+        {"if return", "expected '(' after 'if', found 'return'"},
+        {"if (if", "expected a constant as the condition, found 'if'"},
+        {"if (1 else", "expected ')' after the condition, found 'else'"},
+        {"if (1;", "expected ')' after the condition, found ';'"},
+        // Digits run into letters are named as the whole run.
+        {"return 1x", "expected a constant after 'return', found '1x'"},
+        {"return 0x10;", "expected a constant after 'return', found '0x10'"},
+        {"return 42abc_9 1", "expected a constant after 'return', found '42abc_9'"},
+        {"return return", "expected a constant after 'return', found 'return'"},
+    };
+    for (const message_case& c : cases) {
+        std::string text = c.text;
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text) << "\"");
+        statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
+        ASSERT_NE(error.result, READ_GOOD);
+        char message[error_message_capacity];
+        error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
+        EXPECT_STREQ(message, c.message);
+    }
+    std::string nested = nested_ifs(max_if_nesting + 1);
+    char message[error_message_capacity];
+    statement_read nesting = check_statement((const uint8_t*)nested.data(), (int)nested.size(), 0);
+    error_message(&nesting, (const uint8_t*)nested.data(), (int)nested.size(), message);
+    EXPECT_STREQ(message, "more than 1000 'if' statements open inside one another");
+}
+
+// A long token's text is cut in the message, which always fits its buffer.
+TEST(ErrorMessage, LongTokensAreCutInTheMessage) {
+    std::string name(10000, 'n');
+    std::string text = "return " + name;
+    statement_read error = check_statement((const uint8_t*)text.data(), (int)text.size(), 0);
+    char message[error_message_capacity];
+    error_message(&error, (const uint8_t*)text.data(), (int)text.size(), message);
+    std::string got = message;
+    const std::string head = "expected a constant after 'return', found identifier '";
+    ASSERT_EQ(got.compare(0, head.size(), head), 0) << got;
+    EXPECT_EQ(got.substr(got.size() - 4), "...'");
+    EXPECT_LT(got.size(), (size_t)error_message_capacity);
+    std::string shown = got.substr(head.size(), got.size() - head.size() - 4);
+    EXPECT_EQ(shown, std::string(shown.size(), 'n'));
+    EXPECT_GT(shown.size(), 100u);
 }
 
 }  // namespace

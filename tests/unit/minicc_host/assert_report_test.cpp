@@ -1,5 +1,6 @@
 #include "assert_report.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,29 @@ TEST(AssertReportTest, HostedReportIsTheFormatOnOneLineWhateverItsLength) {
         std::string condition(size, 'x');
         std::string text = stderr_of([&] { assert_report(condition.c_str(), "a.cpp", 7, "g"); });
         EXPECT_EQ(text, fatal_report("a.cpp:7: g", condition.c_str()));
+    }
+}
+
+// The C library's form of a failed check, with the parts that may be empty
+// left out along with their separators.
+TEST(AssertReport, OmitsEmptyParts) {
+    const char* saved = program_invocation_short_name;
+    const struct {
+        const char* program;
+        const char* function;
+        const char* report;
+    } cases[] = {
+        {"prog", "f", "prog: a.cpp:7: f: Assertion `x' failed.\n"},
+        {"prog", "", "prog: a.cpp:7: Assertion `x' failed.\n"},
+        {"", "f", "a.cpp:7: f: Assertion `x' failed.\n"},
+        {"", "", "a.cpp:7: Assertion `x' failed.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        program_invocation_short_name = (char*)c.program;
+        std::string err = stderr_of([&] { assert_report("x", "a.cpp", 7, c.function); });
+        program_invocation_short_name = (char*)saved;
+        EXPECT_EQ(err, c.report);
     }
 }
 

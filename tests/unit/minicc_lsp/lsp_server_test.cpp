@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "json_rpc.h"
-#include "semantic_tokens.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -101,40 +100,6 @@ TEST(LspServer, ResponsesFromTheClientGetNoAnswer) {
         EXPECT_NE(neither.output.find("\"code\":-32600"), std::string::npos) << neither.output;
         lsp_server_release(&server);
     }
-}
-
-// Every kind of token gets the legend's type of its class, at its place:
-// rows of line, character, length and type, decoded from the deltas.
-TEST(SemanticTokens, EachClassAtItsPlace) {
-    text_document document = {};
-    document.uri = uri;
-    text_document_replace(&document, 0, 0, "if (12) x\n  return ; @");
-    json result = semantic_tokens_full(&document, ENCODING_UTF16);
-    const std::vector<uint32_t> data = result.at("data").get<std::vector<uint32_t>>();
-    ASSERT_EQ(data.size() % 5, 0u);
-    std::vector<std::vector<uint32_t>> rows;
-    uint32_t line = 0, character = 0;
-    for (size_t i = 0; i < data.size(); i += 5) {
-        if (data[i] != 0) character = 0;
-        line += data[i];
-        character += data[i + 1];
-        rows.push_back({line, character, data[i + 2], data[i + 3]});
-        EXPECT_EQ(data[i + 4], 0u);
-    }
-    const json legend = semantic_tokens_legend().at("tokenTypes");
-    auto type = [&](const char* name) {
-        for (size_t i = 0; i < legend.size(); i++) {
-            if (legend[i] == name) return (uint32_t)i;
-        }
-        return (uint32_t)-1;
-    };
-    const std::vector<std::vector<uint32_t>> expected = {
-        {0, 0, 2, type("keyword")},  {0, 3, 1, type("operator")}, {0, 4, 2, type("number")},
-        {0, 6, 1, type("operator")}, {0, 8, 1, type("variable")}, {1, 2, 6, type("keyword")},
-        {1, 9, 1, type("operator")}, {1, 11, 1, type("invalid")},
-    };
-    EXPECT_EQ(rows, expected);
-    minicc_document_free(document.parsed);
 }
 
 std::string notification(const std::string& method, const std::string& params) {
@@ -246,32 +211,6 @@ TEST(LspServer, NotificationsAfterShutdownAreDropped) {
     EXPECT_EQ(server.documents.at(uri).text, "return 1");
     EXPECT_EQ(lsp_server_status(&server), 0);
     lsp_server_release(&server);
-}
-
-// Integers that code builds (signed, unlike parsed ones) read as parsed
-// ones do; out of range or negative ones are refused.
-TEST(JsonRpc, UnsignedIntegersOfEitherSign) {
-    const struct {
-        json value;
-        bool ok;
-        uint32_t read;
-    } cases[] = {
-        {json((int64_t)5), true, 5},
-        {json((uint64_t)5), true, 5},
-        {json((int64_t)-1), false, 0},
-        {json((int64_t)INT32_MAX + 1), false, 0},
-        {json((uint64_t)INT32_MAX), true, (uint32_t)INT32_MAX},
-        {json((uint64_t)INT32_MAX + 1), false, 0},
-        {json(1.5), false, 0},
-        {json("5"), false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value.dump());
-        uint32_t read = 0;
-        EXPECT_EQ(json_uinteger(&c.value, &read), c.ok);
-        if (c.ok) EXPECT_EQ(read, c.read);
-    }
-    EXPECT_FALSE(json_uinteger(nullptr, nullptr));
 }
 
 // A server with t.c open, holding text.

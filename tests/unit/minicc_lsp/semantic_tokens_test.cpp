@@ -1,0 +1,49 @@
+#include "semantic_tokens.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "document.h"
+#include "text_document.h"
+
+namespace {
+
+const char* const uri = "file:///t.c";
+
+// Every kind of token gets the legend's type of its class, at its place:
+// rows of line, character, length and type, decoded from the deltas.
+TEST(SemanticTokens, EachClassAtItsPlace) {
+    text_document document = {};
+    document.uri = uri;
+    text_document_replace(&document, 0, 0, "if (12) x\n  return ; @");
+    json result = semantic_tokens_full(&document, ENCODING_UTF16);
+    const std::vector<uint32_t> data = result.at("data").get<std::vector<uint32_t>>();
+    ASSERT_EQ(data.size() % 5, 0u);
+    std::vector<std::vector<uint32_t>> rows;
+    uint32_t line = 0, character = 0;
+    for (size_t i = 0; i < data.size(); i += 5) {
+        if (data[i] != 0) character = 0;
+        line += data[i];
+        character += data[i + 1];
+        rows.push_back({line, character, data[i + 2], data[i + 3]});
+        EXPECT_EQ(data[i + 4], 0u);
+    }
+    const json legend = semantic_tokens_legend().at("tokenTypes");
+    auto type = [&](const char* name) {
+        for (size_t i = 0; i < legend.size(); i++) {
+            if (legend[i] == name) return (uint32_t)i;
+        }
+        return (uint32_t)-1;
+    };
+    const std::vector<std::vector<uint32_t>> expected = {
+        {0, 0, 2, type("keyword")},  {0, 3, 1, type("operator")}, {0, 4, 2, type("number")},
+        {0, 6, 1, type("operator")}, {0, 8, 1, type("variable")}, {1, 2, 6, type("keyword")},
+        {1, 9, 1, type("operator")}, {1, 11, 1, type("invalid")},
+    };
+    EXPECT_EQ(rows, expected);
+    minicc_document_free(document.parsed);
+}
+
+}  // namespace
