@@ -14,7 +14,7 @@ stream_writer writer;
 template <typename body_type>
 std::string written_by(body_type body) {
     return stderr_of([&] {
-        writer = {stderr, 0, {}};
+        writer = {stderr, 0, nullptr, false, {}};
         body();
         stream_flush(&writer);
     });

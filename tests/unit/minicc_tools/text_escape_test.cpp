@@ -41,7 +41,7 @@ TEST(TextEscape, OnAStream) {
     for (int byte = 0; byte < 256; byte++) all += (char)byte;
     std::string written = stderr_of([&] {
         static stream_writer writer;
-        writer = {stderr, 0, {}};
+        writer = {stderr, 0, nullptr, false, {}};
         write_escaped(&writer, (const uint8_t*)all.data(), (const uint8_t*)all.data() + all.size());
         stream_flush(&writer);
     });
