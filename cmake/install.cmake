@@ -1,8 +1,9 @@
 # What `cmake --install` lays down: the four commands, libminicc.a with its
 # headers under include/minicc/ (with document.h, the errors for programs,
 # in libminicc_tools.a), a CMake package (minicc::minicc, minicc::tools) and a
-# pkg-config file, and the manual pages. Every one of them that names the
-# version takes it from project().
+# pkg-config file, the manual pages, and Vim's file type and syntax files
+# under share/minicc/vim (a directory to put on 'runtimepath'). Every one of
+# them that names the version takes it from project().
 include(CMakePackageConfigHelpers)
 
 set(MINICC_PUBLIC_HEADERS
@@ -32,6 +33,10 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/man/minicc.1 ${PROJECT_BINARY_DIR}/man/minicc-parse.1
     ${PROJECT_BINARY_DIR}/man/minicc-format.1 ${PROJECT_BINARY_DIR}/man/minicc-lsp.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Under the project's own directory, not Vim's or Neovim's: the user puts it on
+# 'runtimepath', so one copy serves both editors and nothing else is touched.
+install(FILES editors/vim/ftdetect/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/ftdetect)
+install(FILES editors/vim/syntax/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/syntax)
 
 install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})
 configure_package_config_file(cmake/minicc-config.cmake.in

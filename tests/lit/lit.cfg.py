@@ -73,6 +73,11 @@ if shutil.which("script") and subprocess.call(
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
     config.available_features.add("pty")
 
+# The editors in which the installed Vim runtime files are tried.
+for editor in ["vim", "nvim"]:
+    if shutil.which(editor):
+        config.available_features.add(editor)
+
 # Runs a command with the library of stream faults (tests/fault) preloaded;
 # MINICC_FAULT=NAME, set after it, picks the fault. AddressSanitizer is told
 # not to insist on coming first.
