@@ -1,7 +1,9 @@
-# What `cmake --install` lays down: the four commands, libminicc.a with its
-# headers under include/minicc/ (with document.h, the errors for programs,
-# in libminicc_tools.a), a CMake package (minicc::minicc, minicc::tools) and a
-# pkg-config file, the manual pages, and Vim's file type and syntax files
+# What `cmake --install` lays down: the commands (minicc-lsp where it was
+# built), libminicc.a with its headers under include/minicc/ (with
+# document.h, the errors for programs, in libminicc_tools.a), libminicc.so
+# (all three in one), a CMake package (minicc::minicc, minicc::tools,
+# minicc::minicc_shared) and pkg-config files (minicc.pc, static, and
+# minicc-shared.pc), the manual pages, and Vim's file type and syntax files
 # under share/minicc/vim (a directory to put on 'runtimepath'). Every one of
 # them that names the version takes it from project().
 include(CMakePackageConfigHelpers)
@@ -22,17 +24,28 @@ set(MINICC_PUBLIC_HEADERS
 )
 set(MINICC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/minicc)
 
-install(TARGETS minicc minicc-parse minicc-format minicc-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS minicc_core minicc_host minicc_tools EXPORT minicc-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(MINICC_COMMANDS minicc minicc-parse minicc-format)
+set(MINICC_PAGES minicc.1 minicc-parse.1 minicc-format.1)
+if(TARGET minicc-lsp)
+    list(APPEND MINICC_COMMANDS minicc-lsp)
+    list(APPEND MINICC_PAGES minicc-lsp.1)
+endif()
+set(MINICC_LIBRARIES minicc_core minicc_host minicc_tools)
+if(TARGET minicc_shared)
+    list(APPEND MINICC_LIBRARIES minicc_shared)
+endif()
+
+install(TARGETS ${MINICC_COMMANDS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${MINICC_LIBRARIES} EXPORT minicc-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${MINICC_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/minicc)
-# The manual pages carry the project's version, filled in from their templates.
+# The manual pages carry the project's version, filled in from their
+# templates; a page is installed with its command.
 foreach(page minicc.1 minicc-parse.1 minicc-format.1 minicc-lsp.1)
     configure_file(man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
 endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/man/minicc.1 ${PROJECT_BINARY_DIR}/man/minicc-parse.1
-    ${PROJECT_BINARY_DIR}/man/minicc-format.1 ${PROJECT_BINARY_DIR}/man/minicc-lsp.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+list(TRANSFORM MINICC_PAGES PREPEND ${PROJECT_BINARY_DIR}/man/)
+install(FILES ${MINICC_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Under the project's own directory, not Vim's or Neovim's: the user puts it on
 # 'runtimepath', so one copy serves both editors and nothing else is touched.
 install(FILES editors/vim/ftdetect/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/ftdetect)
@@ -62,3 +75,7 @@ else()
 endif()
 configure_file(cmake/minicc.pc.in ${PROJECT_BINARY_DIR}/minicc.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/minicc.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET minicc_shared)
+    configure_file(cmake/minicc-shared.pc.in ${PROJECT_BINARY_DIR}/minicc-shared.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/minicc-shared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

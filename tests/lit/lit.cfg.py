@@ -120,6 +120,10 @@ config.substitutions.append(("%{source_dir}", config.minicc_source_dir))
 config.substitutions.append(("%{cmake}", shlex.quote(config.cmake)))
 # The project's version, from project() in CMakeLists.txt.
 config.substitutions.append(("%{version}", config.minicc_version))
+# The shared library's soname, by the package's rule of compatibility: before
+# 1.0 a minor release may change the interface, so the soname names it.
+major, minor = config.minicc_version.split(".")[:2]
+config.substitutions.append(("%{soname}", "libminicc.so." + (major + "." + minor if major == "0" else major)))
 config.substitutions.append(("%{consumer_flags}", " ".join(shlex.quote(a) for a in [
     "-G", config.cmake_generator, "-DCMAKE_CXX_COMPILER=" + config.cxx,
     "-DCMAKE_CXX_FLAGS=" + config.cxx_flags, "-DCMAKE_C_COMPILER=" + config.cc,
