@@ -28,6 +28,11 @@ place_cursor place_cursor_start(const uint8_t* buf);
 // offset must not be below the cursor's; the cursor moves up to it.
 source_place place_cursor_advance(place_cursor* cursor, int offset);
 
+// A place behind the cursor, counted back from it, which stays where it is:
+// for an offset a little behind, such as a token's end after the next token
+// was lexed.
+source_place place_cursor_behind(const place_cursor* cursor, int offset);
+
 // A place ahead of behind, from a second cursor that runs ahead of it: the
 // ends of statements come before their inner places in a tree's order, and
 // this counts each end from the nearest cursor that is not past it. behind
