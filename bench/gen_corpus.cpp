@@ -1,6 +1,6 @@
 // gen_corpus DIR: writes the benchmark corpora into DIR, NAME-64m.c and
 // NAME-1m.c for the realistic, words and punctuation kinds, and the
-// statements kind at 1 MiB and 16 MiB for the parser.
+// statements kind at 1 MiB, 8 MiB and 16 MiB for the parser.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
             // minicc-parse's tree is about 17 times its input: 16 MiB give
             // a run long enough to time.
             if (!write_corpus(argv[1], (corpus_kind)kind, "16m", 16 * mib)) return 1;
+            // The reading's modes side by side: --trace writes about 30
+            // times its input, so half the size keeps its runs short.
+            if (!write_corpus(argv[1], (corpus_kind)kind, "8m", 8 * mib)) return 1;
             continue;
         }
         if (!write_corpus(argv[1], (corpus_kind)kind, "64m", 64 * mib)) return 1;

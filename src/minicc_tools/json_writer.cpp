@@ -12,9 +12,14 @@
 // each byte is the code point of its value, in its two-byte UTF-8 form, but
 // for the C1 controls (U+0080-U+009F), escaped as the C0 ones are, since a
 // terminal acts on them too.
+// The runs of bytes that stand as they are (a constant is one) go out whole.
 static void json_write_string_body(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     static const char hex[] = "0123456789abcdef";
     for (const uint8_t* p = start; p < end; p++) {
+        const uint8_t* run = p;
+        while (p < end && *p >= 0x20 && *p < 0x7f && *p != '"' && *p != '\\') p++;
+        if (p > run) write_bytes(out, (const char*)run, (size_t)(p - run));
+        if (p == end) break;
         uint8_t c = *p;
         if (c == '"' || c == '\\') {
             write_char(out, '\\');
@@ -49,13 +54,17 @@ void json_write_cstring(stream_writer* out, const char* text) {
 }
 
 // "offset": N, "line": L, "column": C, the keys a token and an error share.
-static void json_write_place(stream_writer* out, int offset, source_place place) {
-    write_text(out, "\"offset\": ");
-    write_decimal(out, (uint32_t)offset);
-    write_text(out, ", \"line\": ");
-    write_decimal(out, (uint32_t)place.line);
-    write_text(out, ", \"column\": ");
-    write_decimal(out, (uint32_t)place.column);
+// Put together here and written at once: one is written for every token.
+void json_write_place(stream_writer* out, int offset, source_place place) {
+    char text[96];  // 62 at most, and the 16 each number may write
+    char* end = text;
+    memcpy(end, "\"offset\": ", 10);
+    end = format_decimal(end + 10, (uint32_t)offset);
+    memcpy(end, ", \"line\": ", 10);
+    end = format_decimal(end + 10, (uint32_t)place.line);
+    memcpy(end, ", \"column\": ", 12);
+    end = format_decimal(end + 12, (uint32_t)place.column);
+    write_bytes(out, text, (size_t)(end - text));
 }
 
 void json_write_token(stream_writer* out, token token, place_cursor* places) {

@@ -14,6 +14,9 @@ void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* 
 // The same for a NUL-terminated text, such as a file name.
 void json_write_cstring(stream_writer* out, const char* text);
 
+// "offset": N, "line": L, "column": C, the keys every place has.
+void json_write_place(stream_writer* out, int offset, source_place place);
+
 // {"type": ..., "str": ..., "offset": N, "line": L, "column": C}
 void json_write_token(stream_writer* out, token token, place_cursor* places);
 

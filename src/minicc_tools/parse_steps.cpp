@@ -36,9 +36,11 @@ step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t
 }
 
 static void write_place(stream_writer* out, source_place place) {
-    write_decimal(out, (uint32_t)place.line);
-    write_char(out, ':');
-    write_decimal(out, (uint32_t)place.column);
+    char text[48];  // 21 at most, and the 16 each number may write
+    char* end = format_decimal(text, (uint32_t)place.line);
+    *end = ':';
+    end = format_decimal(end + 1, (uint32_t)place.column);
+    write_bytes(out, text, (size_t)(end - text));
 }
 
 // A comment passed over shows as its first two bytes.
@@ -64,7 +66,12 @@ static void write_message(step_sink* sink, const parse_step* step, char* message
 
 static void write_text_step(step_sink* sink, const parse_step* step) {
     stream_writer* out = sink->out;
-    for (uint32_t i = 0; i < step->depth; i++) write_text(out, "  ");
+    static const char blanks[] = "                                ";
+    for (uint32_t left = step->depth * 2; left;) {
+        uint32_t n = left < sizeof blanks - 1 ? left : (uint32_t)sizeof blanks - 1;
+        write_bytes(out, blanks, n);
+        left -= n;
+    }
     write_text(out, step_kind_str(step->kind));
     write_char(out, ' ');
     write_place(out, step->place);
@@ -120,15 +127,6 @@ static void write_text_step(step_sink* sink, const parse_step* step) {
     write_char(out, '\n');
 }
 
-static void write_json_place(stream_writer* out, int offset, source_place place) {
-    write_text(out, "\"offset\": ");
-    write_decimal(out, (uint32_t)offset);
-    write_text(out, ", \"line\": ");
-    write_decimal(out, (uint32_t)place.line);
-    write_text(out, ", \"column\": ");
-    write_decimal(out, (uint32_t)place.column);
-}
-
 static void write_json_step(step_sink* sink, const parse_step* step) {
     stream_writer* out = sink->out;
     write_text(out, "{\"step\": \"");
@@ -136,7 +134,7 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
     write_text(out, "\", ");
     int offset = (int)(step->token.start - sink->buf);
     if (step->kind == STEP_LEAVE) offset = (int)(step->token.end - sink->buf);
-    write_json_place(out, offset, step->place);
+    json_write_place(out, offset, step->place);
     write_text(out, ", \"depth\": ");
     write_decimal(out, step->depth);
     if (step->kind != STEP_LEAVE) {
@@ -150,14 +148,14 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
     case STEP_ELSE:
     case STEP_NO_ELSE:
         write_text(out, ", \"if\": {");
-        write_json_place(out, step->other, step->other_place);
+        json_write_place(out, step->other, step->other_place);
         write_char(out, '}');
         break;
     case STEP_LEAVE:
         write_text(out, ", \"statement\": \"");
         write_text(out, statement_type_str(step->type));
         write_text(out, "\", \"start\": {");
-        write_json_place(out, step->other, step->other_place);
+        json_write_place(out, step->other, step->other_place);
         write_char(out, '}');
         break;
     case STEP_ERROR:

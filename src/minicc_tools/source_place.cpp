@@ -19,6 +19,16 @@ source_place place_cursor_advance(place_cursor* cursor, int offset) {
     return {cursor->line, offset - cursor->line_start + 1};
 }
 
+source_place place_cursor_behind(const place_cursor* cursor, int offset) {
+    const uint8_t* buf = cursor->buf;
+    int line = cursor->line;
+    for (int i = offset; i < cursor->offset; i++) line -= buf[i] == '\n';
+    if (line == cursor->line) return {line, offset - cursor->line_start + 1};
+    int start = offset;
+    while (start > 0 && buf[start - 1] != '\n') start--;
+    return {line, offset - start + 1};
+}
+
 source_place place_cursor_ahead(place_cursor* ahead, const place_cursor* behind, int offset) {
     if (ahead->offset > offset || ahead->offset < behind->offset) *ahead = *behind;
     return place_cursor_advance(ahead, offset);

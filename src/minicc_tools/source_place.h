@@ -28,6 +28,11 @@ place_cursor place_cursor_start(const uint8_t* buf);
 // offset must not be below the cursor's; the cursor moves up to it.
 source_place place_cursor_advance(place_cursor* cursor, int offset);
 
+// A place behind the cursor, counted back from it, which stays where it is:
+// for an offset a little behind, such as a token's end after the next token
+// was lexed.
+source_place place_cursor_behind(const place_cursor* cursor, int offset);
+
 // The place of offset, counted with a second cursor, ahead, that runs in
 // front of the main one, behind. A tree's walk meets a statement's end before
 // the places inside it, so the ends get a cursor of their own: it goes on

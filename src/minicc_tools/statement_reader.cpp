@@ -22,14 +22,15 @@ struct walk {
     place_cursor* places;
 };
 
-// Counts places only for the steps: they come in the order of the offsets.
+// Counts places only for the steps, which come nearly in the order of the
+// offsets: a statement's end is behind the look-ahead that ended it.
 static source_place place_of(place_cursor* places, int offset) {
-    if (offset < places->offset) return source_place_of(places->buf, offset);
+    if (offset < places->offset) return place_cursor_behind(places, offset);
     return place_cursor_advance(places, offset);
 }
 
-static void emit(walk* w, step_kind kind, ::token token) {
-    if (!w->steps) return;
+static source_place emit(walk* w, step_kind kind, ::token token) {
+    if (!w->steps) return {};
     parse_step step = {};
     step.kind = kind;
     step.depth = w->depth;
@@ -37,6 +38,7 @@ static void emit(walk* w, step_kind kind, ::token token) {
     step.place = place_of(w->places, (int)(token.start - w->places->buf));
     step.other = -1;
     step_sink_write(w->steps, &step);
+    return step.place;
 }
 
 // As peek and consume, with their steps: a token is looked at when the
@@ -96,7 +98,9 @@ static bool walk_expression(walk* w, read_context context) {
     return take_record(w, sizeof(expression)) && take_token(w, TOKEN_CONSTANT, context);
 }
 
-static bool leave(walk* w, statement_type type, token first) {
+// first_place is the one its enter step had: counting it again from the
+// start of the input would make a trace cost the square of its length.
+static bool leave(walk* w, statement_type type, token first, source_place first_place) {
     w->depth--;
     if (!w->steps) return true;
     parse_step step = {};
@@ -106,13 +110,14 @@ static bool leave(walk* w, statement_type type, token first) {
     const uint8_t* buf = w->places->buf;
     step.place = place_of(w->places, (int)(w->read->last.end - buf));
     step.other = (int)(first.start - buf);
-    step.other_place = place_of(w->places, step.other);
+    step.other_place = first_place;
     step.type = type;
     step_sink_write(w->steps, &step);
     return true;
 }
 
-static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token) {
+static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token,
+                      source_place if_place) {
     if (!w->steps) return;
     parse_step step = {};
     step.kind = kind;
@@ -120,7 +125,7 @@ static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token) 
     step.token = token;
     const uint8_t* buf = w->places->buf;
     step.other = (int)(if_token.start - buf);
-    step.other_place = place_of(w->places, step.other);
+    step.other_place = if_place;
     step.place = place_of(w->places, (int)(token.start - buf));
     step_sink_write(w->steps, &step);
 }
@@ -133,7 +138,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     // parser looks at first.
     bool fresh = !w->tokens.have_token;
     token first = peek(&w->tokens);
-    emit(w, STEP_ENTER, first);
+    source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;
     if (fresh) emit(w, STEP_LOOK, first);
     if (take_if(w, TOKEN_IF)) {
@@ -156,22 +161,23 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         w->open_ifs--;
         token next = look(w);
         if (next.type != TOKEN_ELSE) {
-            emit_else(w, STEP_NO_ELSE, next, first);
+            emit_else(w, STEP_NO_ELSE, next, first, first_place);
             w->ends_if_no_else = true;
-            return leave(w, STATEMENT_IF_ELSE, first);
+            return leave(w, STATEMENT_IF_ELSE, first, first_place);
         }
         take(w);
-        emit_else(w, STEP_ELSE, next, first);
+        emit_else(w, STEP_ELSE, next, first, first_place);
         // The else-branch ends the statement: whether an else could follow
         // is its own (`... else if (2) return 3` leaves one open).
-        return walk_statement(w, if_depth + 1, CONTEXT_ELSE) && leave(w, STATEMENT_IF_ELSE, first);
+        return walk_statement(w, if_depth + 1, CONTEXT_ELSE) &&
+               leave(w, STATEMENT_IF_ELSE, first, first_place);
     }
     if (take_if(w, TOKEN_RETURN)) {
         if (!walk_expression(w, CONTEXT_RETURN) || !take_record(w, sizeof(statement_return))) {
             return false;
         }
         w->ends_if_no_else = false;
-        return leave(w, STATEMENT_RETURN, first);
+        return leave(w, STATEMENT_RETURN, first, first_place);
     }
     return fail(w, READ_EXPECTED_STATEMENT, context, TOKEN_INVALID, first);
 }

@@ -28,13 +28,12 @@ void write_bytes_slowly(stream_writer* writer, const char* bytes, size_t size) {
 // Places, offsets and node numbers are written for every token, most of them
 // a few digits long: the digits from the last, two at a time, with no field
 // to pad, cost less than counting them first.
-void write_decimal(stream_writer* writer, uint32_t n) {
+static char* format_backwards(char* end, uint32_t n) {
     static const char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char digits[10];
-    char* first = digits + sizeof digits;
+    char* first = end;
     for (; n >= 100; n /= 100) {
         first -= 2;
         memcpy(first, pairs + 2 * (n % 100), 2);
@@ -45,5 +44,20 @@ void write_decimal(stream_writer* writer, uint32_t n) {
     } else {
         *--first = (char)('0' + n);
     }
-    write_bytes(writer, first, (size_t)(digits + sizeof digits - first));
+    return first;
+}
+
+// The digits are copied as one block of 16, whatever their count, which a
+// call to memcpy for a few bytes would cost more than: out has room for 16.
+char* format_decimal(char* out, uint32_t n) {
+    char digits[32] = {};  // no byte copied out is left unset
+    char* first = format_backwards(digits + 16, n);
+    memcpy(out, first, 16);
+    return out + (digits + 16 - first);
+}
+
+void write_decimal(stream_writer* writer, uint32_t n) {
+    if (sizeof writer->block - writer->used < 16) stream_flush(writer);
+    char* at = writer->block + writer->used;
+    writer->used += (uint32_t)(format_decimal(at, n) - at);
 }

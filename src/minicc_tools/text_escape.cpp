@@ -24,11 +24,15 @@ int escape_byte(uint8_t byte, char* out) {
     return 4;
 }
 
+// The runs of bytes that stand as they are go out whole, escapes between.
 void write_escaped(stream_writer* out, const uint8_t* start, const uint8_t* end) {
     char escaped[4];
     for (const uint8_t* p = start; p < end; p++) {
-        int length = escape_byte(*p, escaped);
-        for (int i = 0; i < length; i++) write_char(out, escaped[i]);
+        const uint8_t* run = p;
+        while (p < end && *p >= 0x20 && *p <= 0x7e && *p != '\\' && *p != '\'') p++;
+        if (p > run) write_bytes(out, (const char*)run, (size_t)(p - run));
+        if (p == end) break;
+        write_bytes(out, escaped, (size_t)escape_byte(*p, escaped));
     }
 }
 

@@ -100,6 +100,30 @@ TEST(SourcePlace, CursorAgreesWithThePlainCount) {
     }
 }
 
+// A place behind the cursor, on its line or lines before it, is the plain
+// count's, and the cursor does not move. The long buffer is sampled: every
+// pair of its offsets would take minutes.
+TEST(SourcePlace, BehindTheCursorAgreesWithThePlainCount) {
+    for (const std::string& text : cursor_buffers()) {
+        SCOPED_TRACE(testing::Message() << "\"" << escaped(text) << "\"");
+        const uint8_t* buf = (const uint8_t*)text.data();
+        int step = text.size() > 1000 ? 41 : 1;
+        for (int at = 0; at <= (int)text.size(); at += step) {
+            place_cursor cursor = place_cursor_start(buf);
+            place_cursor_advance(&cursor, at);
+            for (int offset = at > 400 ? at - 400 : 0; offset <= at; offset++) {
+                source_place want = plain_count(text, offset);
+                source_place got = place_cursor_behind(&cursor, offset);
+                ASSERT_EQ(got.line, want.line) << "offset " << offset << " behind " << at;
+                ASSERT_EQ(got.column, want.column) << "offset " << offset << " behind " << at;
+            }
+            ASSERT_EQ(cursor.offset, at);
+            source_place here = place_cursor_advance(&cursor, at);
+            ASSERT_EQ(here.line, plain_count(text, at).line) << "at " << at;
+        }
+    }
+}
+
 struct line_case {
     const char* text;
     int offset;
