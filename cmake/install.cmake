@@ -1,7 +1,8 @@
 # What `cmake --install` lays down: the four commands, libminicc.a with its
 # headers under include/minicc/ (with document.h, the errors for programs,
 # in libminicc_tools.a), a CMake package (minicc::minicc, minicc::tools) and a
-# pkg-config file, and the manual pages. Every one of them that names the
+# pkg-config file, the manual pages, and the page of the errors'
+# codes in share/doc/minicc/. Every one of them that names the
 # version takes it from project().
 include(CMakePackageConfigHelpers)
 
@@ -32,6 +33,10 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/man/minicc.1 ${PROJECT_BINARY_DIR}/man/minicc-parse.1
     ${PROJECT_BINARY_DIR}/man/minicc-format.1 ${PROJECT_BINARY_DIR}/man/minicc-lsp.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The page that the language server's diagnostic codes link to, by its
+# place under the configured prefix.
+install(FILES docs/errors.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})
 configure_package_config_file(cmake/minicc-config.cmake.in
