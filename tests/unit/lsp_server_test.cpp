@@ -382,11 +382,8 @@ TEST(LspServer, VersionsOfThirtyTwoBits) {
         const char* version;
         int32_t kept;
     } cases[] = {
-        {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"2147483648", 1},
-        {"-2147483649", 1},
-        {"9223372036854775808", 1},
+        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 1},
+        {"-2147483649", 1},        {"9223372036854775808", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
