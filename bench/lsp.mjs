@@ -11,6 +11,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { frameReader } from './lsp_frames.mjs';
+
 const root = fileURLToPath(new URL('..', import.meta.url));
 const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
 const changes = Number(process.argv[3] ?? 1000);
@@ -23,21 +25,11 @@ const line = Math.floor(copies / 2) * 4 + 1;
 const column = '    return 2'.length;
 
 const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-let buffer = Buffer.alloc(0);
 const waiting = [];
-proc.stdout.on('data', (chunk) => {
-  buffer = Buffer.concat([buffer, chunk]);
-  for (;;) {
-    const headerEnd = buffer.indexOf('\r\n\r\n');
-    if (headerEnd < 0) return;
-    const length = Number(/Content-Length: (\d+)/.exec(buffer.subarray(0, headerEnd).toString())[1]);
-    if (buffer.length < headerEnd + 4 + length) return;
-    const message = JSON.parse(buffer.subarray(headerEnd + 4, headerEnd + 4 + length).toString());
-    buffer = buffer.subarray(headerEnd + 4 + length);
-    const w = waiting.findIndex((x) => x.match(message));
-    if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
-  }
-});
+proc.stdout.on('data', frameReader((message) => {
+  const w = waiting.findIndex((x) => x.match(message));
+  if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
+}));
 
 function send(message) {
   const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
@@ -104,7 +96,11 @@ const requests = [
   ['textDocument/hover', { ...doc, position: middle }],
   ['textDocument/documentHighlight', { ...doc, position: middle }],
   ['textDocument/selectionRange', { ...doc, positions: [middle] }],
+  ['textDocument/definition', { ...doc, position: { line: line + 1, character: 0 } }],
+  ['textDocument/completion', { ...doc, position: { line: line + 1, character: 0 } }],
+  ['textDocument/codeAction', { ...doc, range: { start: { line, character: 0 }, end: { line, character: 0 } }, context: { diagnostics: [] } }],
   ['textDocument/formatting', { ...doc, options: { tabSize: 4, insertSpaces: true } }],
+  ['textDocument/rangeFormatting', { ...doc, range: { start: { line, character: 0 }, end: { line, character: 0 } }, options: { tabSize: 4, insertSpaces: true } }],
 ];
 const requestRows = [];
 for (const [i, [method, params]] of requests.entries()) {

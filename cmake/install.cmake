@@ -3,7 +3,8 @@
 # document.h, the errors for programs, in libminicc_tools.a), libminicc.so
 # (all three in one), a CMake package (minicc::minicc, minicc::tools,
 # minicc::minicc_shared) and pkg-config files (minicc.pc, static, and
-# minicc-shared.pc), the manual pages, and Vim's file type and syntax files
+# minicc-shared.pc), the manual pages, the page of the errors' codes in
+# share/doc/minicc/, and Vim's file type and syntax files
 # under share/minicc/vim (a directory to put on 'runtimepath'). Every one of
 # them that names the version takes it from project().
 include(CMakePackageConfigHelpers)
@@ -50,6 +51,10 @@ install(FILES ${MINICC_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # 'runtimepath', so one copy serves both editors and nothing else is touched.
 install(FILES editors/vim/ftdetect/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/ftdetect)
 install(FILES editors/vim/syntax/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/syntax)
+
+# The page that the language server's diagnostic codes link to, by its
+# place under the configured prefix.
+install(FILES docs/errors.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT minicc-targets NAMESPACE minicc:: DESTINATION ${MINICC_CMAKE_DIR})
 configure_package_config_file(cmake/minicc-config.cmake.in

@@ -54,8 +54,8 @@ static int serve() {
             break;
         }
         if (read == MESSAGE_END) {
-            status = lsp_server_status(&server);
-            if (status != 0) fprintf(stderr, "minicc-lsp: the input ended before exit\n");
+            // Even after shutdown: only exit ends a session well.
+            fprintf(stderr, "minicc-lsp: the input ended before exit\n");
             break;
         }
         lsp_server_handle(&server, body, length);

@@ -1,8 +1,12 @@
 #include "document_outline.h"
 
+#include <string.h>
+
 #include <string>
 
+#include "ast_print.h"
 #include "range_json.h"
+#include "token_facts.h"
 
 // SymbolKind values: an `if` holds statements as a namespace holds names;
 // a `return` gives a constant.
@@ -20,11 +24,13 @@ static json symbol(const text_document* document, position_cursor* cursor, int32
     const minicc_statement* s = &document->parsed->statements[index];
     bool is_if = s->type == MINICC_STATEMENT_IF_ELSE;
     size_t start = (size_t)s->start.offset;
-    std::string name =
-        is_if ? "if (" + constant_text(document, s) + ")" : "return " + constant_text(document, s);
-    if (is_if && s->statement_else >= 0) name += " else";
+    const char* keyword = token_spelling(is_if ? TOKEN_IF : TOKEN_RETURN);
+    std::string name = is_if ? std::string(keyword) + " " + token_spelling(TOKEN_LPAREN) +
+                                   constant_text(document, s) + token_spelling(TOKEN_RPAREN)
+                             : std::string(keyword) + " " + constant_text(document, s);
+    if (is_if && s->statement_else >= 0) name += std::string(" ") + token_spelling(TOKEN_ELSE);
     json from = position_json(position_at(cursor, start, SIDE_START));
-    json keyword = range_json(cursor, start, start + (is_if ? 2 : 6));
+    json keyword_range = range_json(cursor, start, start + strlen(keyword));
     json children = json::array();
     if (is_if) {
         children.push_back(symbol(document, cursor, s->statement_if));
@@ -38,10 +44,10 @@ static json symbol(const text_document* document, position_cursor* cursor, int32
     range["end"] = std::move(to);
     json item = json::object();
     item["name"] = std::move(name);
-    item["detail"] = is_if ? "STATEMENT_IF_ELSE" : "STATEMENT_RETURN";
+    item["detail"] = statement_type_str((statement_type)s->type);
     item["kind"] = is_if ? symbol_kind_namespace : symbol_kind_constant;
     item["range"] = std::move(range);
-    item["selectionRange"] = std::move(keyword);
+    item["selectionRange"] = std::move(keyword_range);
     if (is_if) item["children"] = std::move(children);
     return item;
 }

@@ -8,6 +8,7 @@
 #include "source_place.h"
 #include "source_tokens.h"
 #include "statement_at.h"
+#include "token_facts.h"
 
 static std::string place_text(int line, int column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
@@ -31,18 +32,17 @@ json hover(const text_document* document, position_encoding encoding, size_t off
     if (!on_token && index < 0) return nullptr;
     std::string value;
     if (on_token) value = token_text(&text, t);
-    if (on_token && t.type == TOKEN_ELSE && parsed) {
-        for (size_t i = 0; i < parsed->statement_count; i++) {
-            const minicc_statement* s = &parsed->statements[i];
-            if (s->else_offset != (int32_t)at) continue;
-            value += "\nbelongs to the 'if' at " + place_text(s->start.line, s->start.column);
-            break;
-        }
+    int32_t owner =
+        on_token && t.type == TOKEN_ELSE ? if_statement_of_keyword(parsed, t.type, at) : -1;
+    if (owner >= 0) {
+        const minicc_statement* s = &parsed->statements[owner];
+        value += std::string("\nbelongs to the '") + token_spelling(TOKEN_IF) + "' at " +
+                 place_text(s->start.line, s->start.column);
     }
     if (index >= 0) {
         const minicc_statement* s = &parsed->statements[index];
         if (!value.empty()) value += "\nin ";
-        value += s->type == MINICC_STATEMENT_IF_ELSE ? "STATEMENT_IF_ELSE" : "STATEMENT_RETURN";
+        value += statement_type_str((statement_type)s->type);
         value += " from " + place_text(s->start.line, s->start.column) + " to " +
                  place_text(s->end.line, s->end.column);
     }

@@ -1,9 +1,12 @@
 #include "lsp_server.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
+#include "code_actions.h"
+#include "completion.h"
 #include "diagnostics.h"
 #include "document_highlight.h"
 #include "document_outline.h"
@@ -14,14 +17,51 @@
 #include "range_json.h"
 #include "selection_range.h"
 #include "semantic_tokens.h"
+#include "text_escape.h"
 
-lsp_server lsp_server_start() { return {false, false, false, ENCODING_UTF16, {}, std::string()}; }
+lsp_server lsp_server_start() {
+    return {false, false, false, ENCODING_UTF16, false, {}, std::string()};
+}
 
 int lsp_server_status(const lsp_server* server) { return server->shut_down ? 0 : 1; }
 
 void lsp_server_release(lsp_server* server) {
     for (auto& entry : server->documents) text_document_release(&entry.second);
     server->documents.clear();
+}
+
+// One row a method, by value; the test beside it checks each row's place.
+static const method_fact methods[] = {
+    {METHOD_INITIALIZE, "initialize", true, NEED_NOTHING},
+    {METHOD_INITIALIZED, "initialized", false, NEED_NOTHING},
+    {METHOD_SHUTDOWN, "shutdown", true, NEED_NOTHING},
+    {METHOD_EXIT, "exit", false, NEED_NOTHING},
+    {METHOD_DID_OPEN, "textDocument/didOpen", false, NEED_NOTHING},
+    {METHOD_DID_CHANGE, "textDocument/didChange", false, NEED_NOTHING},
+    {METHOD_DID_CLOSE, "textDocument/didClose", false, NEED_NOTHING},
+    {METHOD_SEMANTIC_TOKENS, "textDocument/semanticTokens/full", true, NEED_DOCUMENT},
+    {METHOD_DOCUMENT_SYMBOL, "textDocument/documentSymbol", true, NEED_DOCUMENT},
+    {METHOD_FOLDING_RANGE, "textDocument/foldingRange", true, NEED_DOCUMENT},
+    {METHOD_SELECTION_RANGE, "textDocument/selectionRange", true, NEED_DOCUMENT},
+    {METHOD_DOCUMENT_HIGHLIGHT, "textDocument/documentHighlight", true, NEED_POSITION},
+    {METHOD_HOVER, "textDocument/hover", true, NEED_POSITION},
+    {METHOD_DEFINITION, "textDocument/definition", true, NEED_POSITION},
+    {METHOD_COMPLETION, "textDocument/completion", true, NEED_POSITION},
+    {METHOD_CODE_ACTION, "textDocument/codeAction", true, NEED_RANGE},
+    {METHOD_FORMATTING, "textDocument/formatting", true, NEED_DOCUMENT},
+    {METHOD_RANGE_FORMATTING, "textDocument/rangeFormatting", true, NEED_RANGE},
+    {METHOD_UNKNOWN, "", false, NEED_NOTHING},
+};
+
+const method_fact* method_fact_of(lsp_method method) {
+    return method < METHOD_UNKNOWN ? &methods[method] : &methods[METHOD_UNKNOWN];
+}
+
+const method_fact* method_named(const std::string& name) {
+    for (uint32_t m = 0; m < METHOD_UNKNOWN; m++) {
+        if (name == methods[m].name) return &methods[m];
+    }
+    return &methods[METHOD_UNKNOWN];
 }
 
 // What a handler gives back for a request: a result, or an error.
@@ -43,9 +83,17 @@ static answer wrong_params(const std::string& what) {
 }
 
 // A notification has no one to answer: a problem with it goes to standard
-// error, as a log line, and the server goes on.
+// error, as a log line, and the server goes on. The problem may quote the
+// client's text (a URI): it is shown as the commands show text, so that no
+// byte of it acts on the terminal.
 static void log_line(const std::string& method, const std::string& problem) {
-    fprintf(stderr, "minicc-lsp: %s: %s\n", method.c_str(), problem.c_str());
+    fputs("minicc-lsp: ", stderr);
+    write_shown(stderr, (const uint8_t*)method.data(),
+                (const uint8_t*)method.data() + method.size());
+    fputs(": ", stderr);
+    write_shown(stderr, (const uint8_t*)problem.data(),
+                (const uint8_t*)problem.data() + problem.size());
+    fputc('\n', stderr);
 }
 
 static bool offers_utf8(const json* params) {
@@ -56,6 +104,13 @@ static bool offers_utf8(const json* params) {
         if (e.is_string() && e == "utf-8") return true;
     }
     return false;
+}
+
+static bool takes_snippets(const json* params) {
+    const json* text_document = json_member(json_member(params, "capabilities"), "textDocument");
+    const json* item = json_member(json_member(text_document, "completion"), "completionItem");
+    const json* support = json_member(item, "snippetSupport");
+    return support && support->is_boolean() && support->get<bool>();
 }
 
 static json capabilities(position_encoding encoding) {
@@ -69,7 +124,11 @@ static json capabilities(position_encoding encoding) {
         {"selectionRangeProvider", true},
         {"documentHighlightProvider", true},
         {"hoverProvider", true},
+        {"definitionProvider", true},
+        {"completionProvider", {{"resolveProvider", false}}},
+        {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
         {"documentFormattingProvider", true},
+        {"documentRangeFormattingProvider", true},
     };
 }
 
@@ -78,6 +137,7 @@ static answer initialize(lsp_server* server, const json* params) {
         return failure(RPC_INVALID_REQUEST, "the server is initialized already");
     if (params && !params->is_object()) return wrong_params("initialize takes an object");
     server->encoding = offers_utf8(params) ? ENCODING_UTF8 : ENCODING_UTF16;
+    server->snippets = takes_snippets(params);
     server->initialized = true;
     return result_of(json{{"capabilities", capabilities(server->encoding)},
                           {"serverInfo", {{"name", "minicc-lsp"}, {"version", MINICC_VERSION}}}});
@@ -87,7 +147,7 @@ static bool document_uri(const json* params, std::string* uri) {
     return json_string(json_member(json_member(params, "textDocument"), "uri"), uri);
 }
 
-// The open document a request names; null with *problem set if there is none.
+// The open document a message names; null with *problem set if there is none.
 static text_document* requested_document(lsp_server* server, const json* params,
                                          std::string* problem) {
     std::string uri;
@@ -108,22 +168,37 @@ static void publish(lsp_server* server, const text_document* document) {
                                        diagnostics_params(document, server->encoding));
 }
 
-static bool read_version(const json* value, int64_t* version) {
-    if (!value || !value->is_number_integer()) return false;
-    *version = value->get<int64_t>();
+// A version is the protocol's integer, 32 bits with a sign: a larger one
+// would be published back as another number. false with *problem set.
+static bool read_version(const json* value, int32_t* version, std::string* problem) {
+    if (!value || !value->is_number_integer()) {
+        *problem = "invalid params: textDocument.version is not an integer";
+        return false;
+    }
+    bool fits = value->is_number_unsigned()
+                    ? value->get<uint64_t>() <= (uint64_t)INT32_MAX
+                    : value->get<int64_t>() >= INT32_MIN && value->get<int64_t>() <= INT32_MAX;
+    if (!fits) {
+        *problem =
+            "invalid params: textDocument.version is outside the 32-bit integers: " + value->dump();
+        return false;
+    }
+    *version = (int32_t)value->get<int64_t>();
     return true;
 }
 
 static void did_open(lsp_server* server, const json* params) {
+    const char* method = "textDocument/didOpen";
     const json* item = json_member(params, "textDocument");
-    std::string uri, text;
-    int64_t version = 0;
+    std::string uri, text, problem;
+    const json* version_value = json_member(item, "version");
     if (!json_string(json_member(item, "uri"), &uri) ||
-        !json_string(json_member(item, "text"), &text) ||
-        !read_version(json_member(item, "version"), &version)) {
-        log_line("textDocument/didOpen", "invalid params: textDocument needs uri, version, text");
-        return;
+        !json_string(json_member(item, "text"), &text) || !version_value ||
+        !version_value->is_number_integer()) {
+        return log_line(method, "invalid params: textDocument needs uri, version, text");
     }
+    int32_t version = 0;
+    if (!read_version(version_value, &version, &problem)) return log_line(method, problem);
     // Opened again: the new text replaces the old, as a full change would.
     auto it = server->documents.find(uri);
     if (it == server->documents.end()) {
@@ -145,10 +220,11 @@ static void did_change(lsp_server* server, const json* params) {
     std::string problem;
     text_document* document = requested_document(server, params, &problem);
     if (!document) return log_line(method, problem);
-    int64_t version = document->version;
+    int32_t version = document->version;
     const json* version_value = json_member(json_member(params, "textDocument"), "version");
-    if (version_value && !version_value->is_null() && !read_version(version_value, &version)) {
-        return log_line(method, "invalid params: textDocument.version is not an integer");
+    if (version_value && !version_value->is_null() &&
+        !read_version(version_value, &version, &problem)) {
+        return log_line(method, problem);
     }
     const json* changes = json_member(params, "contentChanges");
     if (!changes || !changes->is_array()) {
@@ -186,99 +262,117 @@ static void did_close(lsp_server* server, const json* params) {
     server->output += rpc_notification("textDocument/publishDiagnostics", diagnostics_cleared(uri));
 }
 
-static bool requested_offset(const json* params, const text_view* text, size_t* offset) {
-    return position_offset(json_member(params, "position"), text, SIDE_START, offset);
+// A refused formatting fails the request, and says why in a message every
+// client shows, as many show nothing of a failed request.
+static answer refused(lsp_server* server, const format_refusal* refusal) {
+    // MessageType.Error.
+    constexpr int message_error = 1;
+    std::string shown = "minicc-lsp: the document is not formatted: ";
+    if (refusal->has_place) {
+        shown += "line " + std::to_string(refusal->place.line) + ", column " +
+                 std::to_string(refusal->place.column) + ": ";
+    }
+    shown += refusal->message;
+    server->output +=
+        rpc_notification("window/showMessage", json{{"type", message_error}, {"message", shown}});
+    return failure(RPC_REQUEST_FAILED, refusal->message);
 }
 
-// The requests on an open document, by method; null for another method.
-static answer document_request(lsp_server* server, const std::string& method, const json* params,
-                               bool* known) {
-    *known = true;
-    static const char* const methods[] = {
-        "textDocument/semanticTokens/full", "textDocument/documentSymbol",
-        "textDocument/foldingRange",        "textDocument/selectionRange",
-        "textDocument/documentHighlight",   "textDocument/hover",
-        "textDocument/formatting",
-    };
-    bool found = false;
-    for (const char* m : methods) found = found || method == m;
-    if (!found) {
-        *known = false;
-        return result_of(nullptr);
+static answer selection_request(const text_document* document, position_encoding encoding,
+                                const json* params) {
+    text_view text = text_document_view(document, encoding);
+    const json* positions = json_member(params, "positions");
+    if (!positions || !positions->is_array()) return wrong_params("positions is not an array");
+    std::vector<size_t> offsets;
+    for (const json& p : *positions) {
+        size_t offset;
+        if (!position_offset(&p, &text, SIDE_START, &offset)) {
+            return wrong_params("a position is not a Position");
+        }
+        offsets.push_back(offset);
     }
+    return result_of(selection_ranges(document, encoding, offsets));
+}
+
+// A request on an open document, with what its method needs read from the
+// params first.
+static answer document_request(lsp_server* server, const method_fact* fact, const json* params) {
     std::string problem;
     text_document* document = requested_document(server, params, &problem);
     if (!document) return wrong_params(problem);
     position_encoding encoding = server->encoding;
     text_view text = text_document_view(document, encoding);
-    if (method == "textDocument/semanticTokens/full") {
-        return result_of(semantic_tokens_full(document, encoding));
+    size_t offset = 0, start = 0, end = 0;
+    if (fact->need == NEED_POSITION &&
+        !position_offset(json_member(params, "position"), &text, SIDE_START, &offset)) {
+        return wrong_params("position");
     }
-    if (method == "textDocument/documentSymbol") {
-        return result_of(document_symbols(document, encoding));
-    }
-    if (method == "textDocument/foldingRange") {
-        return result_of(folding_ranges(document, encoding));
-    }
-    if (method == "textDocument/selectionRange") {
-        const json* positions = json_member(params, "positions");
-        if (!positions || !positions->is_array()) return wrong_params("positions is not an array");
-        std::vector<size_t> offsets;
-        for (const json& p : *positions) {
-            size_t offset;
-            if (!position_offset(&p, &text, SIDE_START, &offset)) {
-                return wrong_params("a position is not a Position");
-            }
-            offsets.push_back(offset);
-        }
-        return result_of(selection_ranges(document, encoding, offsets));
-    }
-    size_t offset = 0;
-    if (method == "textDocument/documentHighlight") {
-        if (!requested_offset(params, &text, &offset)) return wrong_params("position");
-        return result_of(document_highlights(document, encoding, offset));
-    }
-    if (method == "textDocument/hover") {
-        if (!requested_offset(params, &text, &offset)) return wrong_params("position");
-        return result_of(hover(document, encoding, offset));
+    if (fact->need == NEED_RANGE &&
+        !range_offsets(json_member(params, "range"), &text, &start, &end)) {
+        return wrong_params("range");
     }
     json edits;
-    if (!format_edits(document, encoding, &edits, &problem)) {
-        return failure(RPC_REQUEST_FAILED, problem);
+    format_refusal refusal;
+    switch (fact->method) {
+    case METHOD_SEMANTIC_TOKENS: return result_of(semantic_tokens_full(document, encoding));
+    case METHOD_DOCUMENT_SYMBOL: return result_of(document_symbols(document, encoding));
+    case METHOD_FOLDING_RANGE: return result_of(folding_ranges(document, encoding));
+    case METHOD_SELECTION_RANGE: return selection_request(document, encoding, params);
+    case METHOD_DOCUMENT_HIGHLIGHT:
+        return result_of(document_highlights(document, encoding, offset));
+    case METHOD_HOVER: return result_of(hover(document, encoding, offset));
+    case METHOD_DEFINITION: return result_of(definition(document, encoding, offset));
+    case METHOD_COMPLETION:
+        return result_of(
+            completion_items(keywords_at(text.buf, text.size, offset), server->snippets));
+    case METHOD_CODE_ACTION:
+        return result_of(
+            code_actions(document, encoding, start, end, json_member(params, "context")));
+    case METHOD_FORMATTING:
+        if (!format_edits(document, encoding, &edits, &refusal)) return refused(server, &refusal);
+        return result_of(std::move(edits));
+    case METHOD_RANGE_FORMATTING:
+        if (!range_format_edits(document, encoding, start, end, &edits, &refusal)) {
+            return refused(server, &refusal);
+        }
+        return result_of(std::move(edits));
+    default: return failure(RPC_METHOD_NOT_FOUND, std::string("unknown method: ") + fact->name);
     }
-    return result_of(std::move(edits));
 }
 
 static answer request(lsp_server* server, const rpc_message* m) {
-    if (m->method == "initialize") return initialize(server, &m->params);
+    const method_fact* fact = method_named(m->method);
+    if (fact->method == METHOD_INITIALIZE) return initialize(server, &m->params);
     if (!server->initialized) {
         return failure(RPC_SERVER_NOT_INITIALIZED, "the server is not initialized");
     }
     if (server->shut_down) {
         return failure(RPC_INVALID_REQUEST, "the server is shut down: only exit is accepted");
     }
-    if (m->method == "shutdown") {
+    if (!fact->request) return failure(RPC_METHOD_NOT_FOUND, "unknown method: " + m->method);
+    if (fact->method == METHOD_SHUTDOWN) {
         server->shut_down = true;
         return result_of(nullptr);
     }
-    bool known = false;
-    answer a = document_request(server, m->method, &m->params, &known);
-    if (!known) return failure(RPC_METHOD_NOT_FOUND, "unknown method: " + m->method);
-    return a;
+    return document_request(server, fact, &m->params);
 }
 
 static void notification(lsp_server* server, const rpc_message* m) {
-    if (m->method == "exit") {
+    const method_fact* fact = method_named(m->method);
+    if (fact->method == METHOD_EXIT) {
         server->exiting = true;
         return;
     }
     // Before initialize, and after shutdown, notifications are dropped.
     if (!server->initialized || server->shut_down) return;
-    if (m->method == "textDocument/didOpen") return did_open(server, &m->params);
-    if (m->method == "textDocument/didChange") return did_change(server, &m->params);
-    if (m->method == "textDocument/didClose") return did_close(server, &m->params);
-    // initialized, $/cancelRequest, $/setTrace and the rest need nothing: every
-    // request is answered before the next message is read.
+    switch (fact->method) {
+    case METHOD_DID_OPEN: return did_open(server, &m->params);
+    case METHOD_DID_CHANGE: return did_change(server, &m->params);
+    case METHOD_DID_CLOSE: return did_close(server, &m->params);
+    // initialized, $/cancelRequest, $/setTrace and the rest need nothing:
+    // every request is answered before the next message is read.
+    default: return;
+    }
 }
 
 void lsp_server_handle(lsp_server* server, const char* body, size_t length) {

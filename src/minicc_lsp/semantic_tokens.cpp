@@ -3,39 +3,16 @@
 #include <vector>
 
 #include "source_tokens.h"
+#include "token_facts.h"
 
-// The legend's types, in the order of their indices.
-enum semantic_type : uint32_t {
-    SEMANTIC_KEYWORD = 0,
-    SEMANTIC_NUMBER = 1,
-    SEMANTIC_VARIABLE = 2,
-    SEMANTIC_OPERATOR = 3,
-    SEMANTIC_INVALID = 4,
-};
-
+// The legend's types are the token classes, in the order of their values:
+// a token's type index is its class. The end of the input has no token.
 json semantic_tokens_legend() {
-    return json{{"tokenTypes", {"keyword", "number", "variable", "operator", "invalid"}},
-                {"tokenModifiers", json::array()}};
-}
-
-static semantic_type semantic_type_of(token_type type) {
-    switch (type) {
-    case TOKEN_INT:
-    case TOKEN_VOID:
-    case TOKEN_RETURN:
-    case TOKEN_IF:
-    case TOKEN_ELSE: return SEMANTIC_KEYWORD;
-    case TOKEN_CONSTANT: return SEMANTIC_NUMBER;
-    case TOKEN_IDENTIFIER: return SEMANTIC_VARIABLE;
-    case TOKEN_LPAREN:
-    case TOKEN_RPAREN:
-    case TOKEN_LBRACE:
-    case TOKEN_RBRACE:
-    case TOKEN_SEMICOLON: return SEMANTIC_OPERATOR;
-    case TOKEN_INVALID:
-    case TOKEN_EOF: break;
+    json types = json::array();
+    for (uint32_t c = TOKEN_CLASS_KEYWORD; c <= TOKEN_CLASS_INVALID; c++) {
+        types.push_back(token_class_name((::token_class)c));
     }
-    return SEMANTIC_INVALID;
+    return json{{"tokenTypes", std::move(types)}, {"tokenModifiers", json::array()}};
 }
 
 json semantic_tokens_full(const text_document* document, position_encoding encoding) {
@@ -54,7 +31,7 @@ json semantic_tokens_full(const text_document* document, position_encoding encod
         data.push_back(delta_line);
         data.push_back(delta_line ? start.character : start.character - previous.character);
         data.push_back(end.character - start.character);
-        data.push_back(semantic_type_of(t.type));
+        data.push_back(token_fact_of(t.type)->token_class);
         data.push_back(0);
         previous = start;
     }

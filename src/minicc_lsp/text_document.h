@@ -12,7 +12,7 @@
 
 struct text_document {
     std::string uri;
-    int64_t version;
+    int32_t version;   // the client's, an integer of 32 bits as the protocol has it
     std::string text;  // the UTF-8 bytes of the client's text
     line_index lines;
     minicc_document* parsed;  // of text; null only if memory ran out

@@ -6,6 +6,7 @@
 //   MINICC_FORMAT  minicc-format, whose text the formatting edits must make
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -35,9 +36,12 @@ function startServer() {
     published.push(params);
     while (waiters.length) waiters.shift()();
   });
+  // Every window/showMessage, in order.
+  const shown = [];
+  conn.onNotification('window/showMessage', (params) => shown.push(params));
   conn.listen();
   return {
-    proc, conn, exited, published,
+    proc, conn, exited, published, shown,
     stderr: () => stderr,
     // The next publishDiagnostics after those already taken.
     async nextDiagnostics() {
@@ -110,8 +114,11 @@ describe('lifecycle', () => {
     assert.deepEqual(c.textDocumentSync, { openClose: true, change: 2 });
     assert.deepEqual(c.semanticTokensProvider.legend.tokenTypes, ['keyword', 'number', 'variable', 'operator', 'invalid']);
     assert.equal(c.semanticTokensProvider.full, true);
+    assert.deepEqual(c.codeActionProvider, { codeActionKinds: ['quickfix', 'source.fixAll'] });
+    assert.ok(c.completionProvider);
     for (const p of ['documentSymbolProvider', 'foldingRangeProvider', 'selectionRangeProvider',
-      'documentHighlightProvider', 'hoverProvider', 'documentFormattingProvider']) {
+      'documentHighlightProvider', 'hoverProvider', 'documentFormattingProvider',
+      'documentRangeFormattingProvider', 'definitionProvider']) {
       assert.equal(c[p], true, p);
     }
     assert.equal(result.serverInfo.name, 'minicc-lsp');
@@ -129,7 +136,9 @@ describe('lifecycle', () => {
 
   test('unknown requests fail, unknown notifications and $/ ones are taken in silence', async () => {
     const s = await initialized();
-    assert.equal((await rejected(s.conn.sendRequest('textDocument/completion', { ...doc, position: pos(0, 0) }))).code, -32601);
+    assert.equal((await rejected(s.conn.sendRequest('textDocument/references', { ...doc, position: pos(0, 0) }))).code, -32601);
+    // A notification's method sent as a request is no request the server knows.
+    assert.equal((await rejected(s.conn.sendRequest('textDocument/didOpen', {}))).code, -32601);
     s.conn.sendNotification('$/cancelRequest', { id: 1 });
     s.conn.sendNotification('$/setTrace', { value: 'verbose' });
     s.conn.sendNotification('workspace/didChangeConfiguration', { settings: {} });
@@ -166,6 +175,7 @@ describe('diagnostics', () => {
     assert.deepEqual(d.diagnostics[0], {
       range: range(0, 21, 0, 27), severity: 1, source: 'minicc',
       message: "expected a statement ('if' or 'return') after 'else', found identifier 'retrun'\ndid you mean 'return'?",
+      code: 'expected-statement', codeDescription: { href: d.diagnostics[0].codeDescription.href },
     });
     assert.deepEqual(d.diagnostics[1].range, range(1, 7, 1, 8));
     // At the end of the document: an empty range there.
@@ -558,5 +568,279 @@ describe('bad input', () => {
       Buffer.from(`content-length: ${body.length}\nContent-Type: application/vscode-jsonrpc; charset=utf-8\n\n${body}`), bye]));
     assert.equal(r.code, 0, r.stderr);
     assert.deepEqual(r.messages.map((m) => m.id), [1, 99]);
+  });
+});
+
+// A position from minicc's place (line and column from 1, in bytes), for
+// ASCII texts.
+const posOf = (place) => pos(place.line - 1, place.column - 1);
+
+describe('fixes', () => {
+  // Each text with the titles of its quick fixes, in the order of its errors.
+  const cases = [
+    ['retrun 1', ["Replace 'retrun' with 'return'"]],
+    ['if (1) return 2 elze return 3', ["Replace 'elze' with 'else'"]],
+    ['if (1 return 2', ["Insert ')'"]],
+    ['if 1) return 2', ["Insert '('"]],
+    ['return 1;', ["Delete ';'"]],
+    ['return 1;return 2', ["Delete ';'"]],
+    ['return x\nretrun 2\nreturn 3;', ["Replace 'retrun' with 'return'", "Delete ';'"]],
+  ];
+
+  test('each fix of minicc-parse --json -k is a preferred quick fix for its diagnostic', async () => {
+    const s = await initialized();
+    for (const [i, [text, titles]] of cases.entries()) {
+      const d = await (i === 0 ? open(s, text) : change(s, i + 1, [{ text }]));
+      const errors = parseErrors(text);
+      assert.equal(d.diagnostics.length, errors.length, text);
+      const got = [];
+      for (const [k, e] of errors.entries()) {
+        const diagnostic = d.diagnostics[k];
+        const actions = await s.conn.sendRequest('textDocument/codeAction',
+          { ...doc, range: diagnostic.range, context: { diagnostics: [diagnostic], only: ['quickfix'] } });
+        if (!e.fix) {
+          assert.deepEqual(actions, [], `${text}: error ${k} has no fix`);
+          continue;
+        }
+        assert.equal(actions.length, 1, text);
+        const [a] = actions;
+        assert.equal(a.kind, 'quickfix');
+        assert.equal(a.isPreferred, true);
+        assert.deepEqual(a.diagnostics, [diagnostic]);
+        assert.deepEqual(a.edit, {
+          changes: { [uri]: e.fix.map((f) => ({ range: { start: posOf(f.start), end: posOf(f.end) }, newText: f.text })) },
+        });
+        // Applied alone, the fix mends its error.
+        assert.ok(parseErrors(applyEdits(text, a.edit.changes[uri])).length < errors.length, text);
+        got.push(a.title);
+      }
+      assert.deepEqual(got, titles, text);
+    }
+    await stop(s);
+  });
+
+  test('the fixes offered are those of the errors the range touches or the context names', async () => {
+    const s = await initialized();
+    const text = 'retrun 1\nreturn 2\nreturn 3;';
+    const d = await open(s, text);
+    const titles = async (r, context) => (await s.conn.sendRequest('textDocument/codeAction', { ...doc, range: r, context }))
+      .filter((a) => a.kind === 'quickfix').map((a) => a.title);
+    assert.deepEqual(await titles(range(0, 3, 0, 3), { diagnostics: [] }), ["Replace 'retrun' with 'return'"]);
+    assert.deepEqual(await titles(range(1, 0, 1, 8), { diagnostics: [] }), []);
+    assert.deepEqual(await titles(range(0, 0, 2, 9), { diagnostics: [] }), ["Replace 'retrun' with 'return'", "Delete ';'"]);
+    // A diagnostic the client names is fixed wherever the range is.
+    assert.deepEqual(await titles(range(1, 0, 1, 0), { diagnostics: [d.diagnostics[1]] }), ["Delete ';'"]);
+    // Only source actions asked for: no quick fix.
+    const source = await s.conn.sendRequest('textDocument/codeAction', { ...doc, range: range(0, 0, 0, 0), context: { diagnostics: [], only: ['source'] } });
+    assert.deepEqual(source.map((a) => a.kind), ['source.fixAll']);
+    await stop(s);
+  });
+
+  test('fix all applies every fix in rounds, as minicc-format --fix does, without the layout', async () => {
+    const s = await initialized();
+    const text = 'if 1 return 2\nretrun 3\nreturn 4;\nif (5 return 6';
+    await open(s, text);
+    const actions = await s.conn.sendRequest('textDocument/codeAction',
+      { ...doc, range: range(0, 0, 0, 0), context: { diagnostics: [], only: ['source.fixAll'] } });
+    assert.equal(actions.length, 1);
+    assert.equal(actions[0].kind, 'source.fixAll');
+    const edits = actions[0].edit.changes[uri];
+    assert.equal(edits.length, 1);
+    const fixed = applyEdits(text, edits);
+    // `if 1` takes '(' and then, read again, ')'.
+    assert.equal(fixed, 'if (1) return 2\nreturn 3\nreturn 4\nif (5) return 6');
+    assert.deepEqual(parseErrors(fixed), []);
+    assert.equal(execFileSync(formatPath, ['-'], { input: fixed }).toString('utf8'),
+      execFileSync(formatPath, ['--fix', '-'], { input: text }).toString('utf8'));
+    // Nothing to fix: no action.
+    await change(s, 2, [{ text: 'return x' }]);
+    assert.deepEqual(await s.conn.sendRequest('textDocument/codeAction',
+      { ...doc, range: range(0, 0, 0, 0), context: { diagnostics: [] } }), []);
+    await stop(s);
+  });
+});
+
+describe('codes and related places', () => {
+  const tree = (depth) => (depth === 0 ? 'return 1' : `if (1) ${tree(depth - 1)} else ${tree(depth - 1)}`);
+  const cases = [
+    ['retrun 1', 'expected-statement', undefined],
+    ['if (1 return 2', 'expected-token', [{ location: { uri, range: range(0, 3, 0, 4) }, message: "to match this '('" }]],
+    ['if 1) return 2', 'expected-token', undefined],
+    [`return 0 ${'if (1) '.repeat(1001)}return 1`, 'nesting', [{ location: { uri, range: range(0, 9, 0, 11) }, message: "the outermost 'if' is here" }]],
+    [tree(15), 'tree-store', undefined],
+  ];
+  const page = fs.readFileSync(path.join(sourceDir, 'docs/errors.html'), 'utf8');
+
+  test('each kind of error has its code, a link to its part of the installed page, and its related places', async () => {
+    const s = await initialized();
+    for (const [i, [text, code, related]] of cases.entries()) {
+      const d = await (i === 0 ? open(s, text) : change(s, i + 1, [{ text }]));
+      assert.equal(d.diagnostics.length, 1, code);
+      const [x] = d.diagnostics;
+      assert.equal(x.code, code);
+      assert.match(x.codeDescription.href, new RegExp(`^file:///.*/share/doc/minicc/errors\\.html#${code}$`));
+      assert.deepEqual(x.relatedInformation, related, code);
+      assert.ok(page.includes(`id="${code}"`), `the page explains ${code}`);
+    }
+    await stop(s);
+  });
+});
+
+describe('moving around and typing', () => {
+  test('definition: from an else to its if, from an if to its else', async () => {
+    const s = await initialized();
+    await open(s, 'if (1)\n    if (2) return 3\n    else return 4\nelse\n    return 5\nif (6) return 7');
+    const cases = [
+      [pos(2, 6), range(1, 4, 1, 6)],
+      [pos(1, 4), range(2, 4, 2, 8)],
+      [pos(3, 4), range(0, 0, 0, 2)],
+      [pos(0, 1), range(3, 0, 3, 4)],
+      [pos(5, 0), null],
+      [pos(4, 6), null],
+    ];
+    for (const [at, target] of cases) {
+      const got = await s.conn.sendRequest('textDocument/definition', { ...doc, position: at });
+      assert.deepEqual(got, target && { uri, range: target }, JSON.stringify(at));
+    }
+    await stop(s);
+  });
+
+  // Each text with '|' at the cursor, and the keywords offered there.
+  const places = [
+    ['|', ['if', 'return']],
+    ['re|', ['if', 'return']],
+    ['return 1\n|', ['if', 'return']],
+    ['if (1) |', ['if', 'return']],
+    ['if (1) return 2 |', ['if', 'else', 'return']],
+    ['if (1) return 2 el|', ['if', 'else', 'return']],
+    ['if (1) if (2) return 3 else return 4 |', ['if', 'else', 'return']],
+    ['if (1) return 2 else return 3 |', ['if', 'return']],
+    ['if (1) return 2 else |', ['if', 'return']],
+    ['return |', []],
+    ['if (|', []],
+    ['if |', []],
+    ['return x\n|', ['if', 'return']],
+    ['return 1\n| return 2', ['if', 'return']],
+  ];
+  for (const snippetSupport of [true, false]) {
+    test(`completion: the keywords that may stand at the cursor, snippetSupport ${snippetSupport}`, async () => {
+      const s = await initialized({ textDocument: { completion: { completionItem: { snippetSupport } } } });
+      const snippets = { if: 'if ($1) $0', else: 'else $0', return: 'return $0' };
+      for (const [i, [marked, labels]] of places.entries()) {
+        const at = marked.indexOf('|');
+        const text = marked.replace('|', '');
+        await (i === 0 ? open(s, text) : change(s, i + 1, [{ text }]));
+        const before = text.slice(0, at).split('\n');
+        const items = await s.conn.sendRequest('textDocument/completion',
+          { ...doc, position: pos(before.length - 1, before[before.length - 1].length) });
+        assert.deepEqual(items.map((x) => x.label), labels, marked);
+        for (const x of items) {
+          assert.equal(x.kind, 14);
+          assert.equal(x.insertTextFormat, snippetSupport ? 2 : 1);
+          assert.equal(x.insertText, snippetSupport ? snippets[x.label] : x.label);
+        }
+      }
+      await stop(s);
+    });
+  }
+
+  test('rangeFormatting lays out the statements the range touches, and nothing else', async () => {
+    const s = await initialized();
+    const lines = ['return  1', 'if(1)return 2 else return 3', 'return   4'];
+    const text = lines.join('\n');
+    await open(s, text);
+    const layout = (t) => execFileSync(formatPath, ['-'], { input: t }).toString('utf8').replace(/\n$/, '');
+    const options = { tabSize: 4, insertSpaces: true };
+    const cases = [
+      [range(1, 3, 1, 3), [lines[0], layout(lines[1]), lines[2]].join('\n')],
+      [range(0, 8, 1, 1), [layout(lines[0]), layout(lines[1]), lines[2]].join('\n')],
+      [range(0, 0, 2, 0), layout(text)],
+    ];
+    for (const [r, expected] of cases) {
+      const edits = await s.conn.sendRequest('textDocument/rangeFormatting', { ...doc, range: r, options });
+      assert.equal(edits.length, 1, JSON.stringify(r));
+      assert.equal(applyEdits(text, edits), expected, JSON.stringify(r));
+    }
+    // A range on a formatted statement: no edit.
+    await change(s, 2, [{ text: 'return 1\nreturn x' }]);
+    assert.deepEqual(await s.conn.sendRequest('textDocument/rangeFormatting', { ...doc, range: range(0, 0, 0, 3), options }), []);
+    // An error in the range refuses it, with the error's message.
+    const e = await rejected(s.conn.sendRequest('textDocument/rangeFormatting', { ...doc, range: range(1, 0, 1, 3), options }));
+    assert.deepEqual(e, { code: -32803, message: parseErrors('return 1\nreturn x')[0].message });
+    await stop(s);
+  });
+
+  test('a refused formatting also shows the first error\'s place and message', async () => {
+    const s = await initialized();
+    const text = 'return 1\nif (1 return 2\nreturn x';
+    await open(s, text);
+    const first = parseErrors(text)[0];
+    await rejected(s.conn.sendRequest('textDocument/formatting', { ...doc, options: { tabSize: 4, insertSpaces: true } }));
+    await rejected(s.conn.sendRequest('textDocument/rangeFormatting', { ...doc, range: range(1, 0, 1, 1), options: { tabSize: 4, insertSpaces: true } }));
+    const message = `minicc-lsp: the document is not formatted: line ${first.line}, column ${first.column}: ${first.message}`;
+    assert.deepEqual(s.shown, [{ type: 1, message }, { type: 1, message }]);
+    await stop(s);
+  });
+});
+
+describe('faults', () => {
+  test('a URI in a log line is shown escaped: no byte of it reaches the terminal raw', async () => {
+    const hostile = '\u001b]0;PWNED\u0007\u001b[2J';
+    const r = await rawRun(Buffer.concat([init,
+      notify('textDocument/didChange', { textDocument: { uri: hostile, version: 2 }, contentChanges: [] }),
+      notify('textDocument/didClose', { textDocument: { uri: `file:///a\u009b.c` } }), bye]));
+    assert.equal(r.code, 0, r.stderr);
+    assert.doesNotMatch(r.stderr, /[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/u);
+    assert.equal(r.stderr, 'minicc-lsp: textDocument/didChange: the document is not open: \\x1b]0;PWNED\\x07\\x1b[2J\n'
+      + 'minicc-lsp: textDocument/didClose: the document is not open: file:///a\\xc2\\x9b.c\n');
+  });
+
+  test('the input ending after shutdown without exit: status 1, as the manual says', async () => {
+    const r = await rawRun(Buffer.concat([init, request(2, 'shutdown')]));
+    assert.equal(r.code, 1);
+    assert.deepEqual(r.messages.map((m) => m.id), [1, 2]);
+    assert.equal(r.stderr, 'minicc-lsp: the input ended before exit\n');
+  });
+
+  test('a version outside the 32-bit integers is refused: logged, nothing published, the document as it was', async () => {
+    const opened = notify('textDocument/didOpen', { textDocument: { uri, languageId: 'minicc', version: 5, text: 'return 1' } });
+    const changed = (version) => frame(`{"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {"textDocument": {"uri": "${uri}", "version": ${version}}, "contentChanges": [{"text": "return x"}]}}`);
+    const opening = (version) => frame(`{"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {"uri": "file:///b.c", "languageId": "c", "version": ${version}, "text": "return 1"}}}`);
+    const wrong = ['9223372036854775808', '2147483648', '-2147483649', '18446744073709551615', '-9223372036854775808'];
+    const r = await rawRun(Buffer.concat([init, opened, ...wrong.map(changed), opening('2147483648'),
+      request(3, 'textDocument/documentSymbol', doc), changed('2147483647'), changed('-2147483648'), bye]));
+    assert.equal(r.code, 0, r.stderr);
+    const published = r.messages.filter((m) => m.method === 'textDocument/publishDiagnostics');
+    assert.deepEqual(published.map((m) => [m.params.uri, m.params.version, m.params.diagnostics.length]),
+      [[uri, 5, 0], [uri, 2147483647, 1], [uri, -2147483648, 1]]);
+    assert.deepEqual(r.messages.find((m) => m.id === 3).result.map((x) => x.name), ['return 1']);
+    assert.deepEqual(r.stderr.trim().split('\n'), [
+      ...wrong.map((v) => `minicc-lsp: textDocument/didChange: invalid params: textDocument.version is outside the 32-bit integers: ${v}`),
+      'minicc-lsp: textDocument/didOpen: invalid params: textDocument.version is outside the 32-bit integers: 2147483648',
+    ]);
+  });
+
+  test('the benchmark\'s frame reader copies each byte a bounded number of times, however it is cut', async () => {
+    const { frameReader } = await import('../../bench/lsp_frames.mjs');
+    const bodies = [JSON.stringify({ id: 1, result: 'x'.repeat(1 << 20) }), JSON.stringify({ id: 2, result: null })];
+    const stream = Buffer.concat(bodies.map(frame));
+    const got = [];
+    const concat = Buffer.concat;
+    let copied = 0;
+    Buffer.concat = (list, ...rest) => {
+      const joined = concat.call(Buffer, list, ...rest);
+      copied += joined.length;
+      return joined;
+    };
+    try {
+      const push = frameReader((m) => got.push(m.id));
+      for (let at = 0; at < stream.length; at += 4096) push(stream.subarray(at, at + 4096));
+    } finally {
+      Buffer.concat = concat;
+    }
+    assert.deepEqual(got, [1, 2]);
+    // Joining the whole buffer again on each of the 257 chunks copies it
+    // about 128 times over.
+    assert.ok(copied <= 2 * stream.length, `${copied} bytes copied for ${stream.length}`);
   });
 });

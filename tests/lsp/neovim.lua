@@ -3,7 +3,8 @@
 -- client started for the file type minicc) and checks the diagnostics' ranges
 -- (which Neovim turns from UTF-16 units into byte columns), hover and
 -- formatting, the syntax file against the server's tokens, and that a C file
--- is left alone.
+-- is left alone; then a quick fix applied, go to definition, and a refused
+-- formatting's message.
 --   nvim --headless -u NONE -i NONE -n -c 'luafile tests/lsp/neovim.lua'
 -- with MINICC_LSP (the server), MINICC_FORMAT (minicc-format),
 -- MINICC_VIM_RUNTIME (editors/vim) and MINICC_LSP_WORK (a directory for the
@@ -225,6 +226,74 @@ end
 
 -- An error in a block is one failure, not an editor left waiting.
 for _, block in ipairs({check_syntax_file, check_c_file_left_alone}) do
+  local ok, err = pcall(block)
+  check('the block runs to its end', ok, err)
+end
+
+-- Each of these opens a buffer of its own, so that they stand apart from
+-- the checks above.
+local function open_buffer(name, buffer_lines)
+  local file = work .. '/' .. name
+  vim.fn.writefile(buffer_lines, file)
+  vim.cmd('edit ' .. vim.fn.fnameescape(file))
+  local b = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(b, client_id)
+  return b
+end
+
+-- A quick fix applied: the misspelt return's fix, taken from the server's
+-- code actions and applied as the editor applies a workspace edit.
+local function test_quick_fix()
+  local b = open_buffer('fixable.mcc', {'retrun 1', 'return 2'})
+  vim.wait(5000, function() return #vim.diagnostic.get(b) == 1 end, 10)
+  local d = vim.diagnostic.get(b)[1]
+  check('the misspelt return has a code', d and d.user_data and d.user_data.lsp and
+        d.user_data.lsp.code == 'expected-statement', d)
+  local params = {textDocument = vim.lsp.util.make_text_document_params(b),
+                  range = {start = {line = 0, character = 2}, ['end'] = {line = 0, character = 2}},
+                  context = {diagnostics = vim.lsp.diagnostic.get_line_diagnostics(b, 0)}}
+  local answer = client.request_sync('textDocument/codeAction', params, 5000, b)
+  local actions = answer and answer.result or {}
+  local fix
+  for _, a in ipairs(actions) do
+    if a.kind == 'quickfix' then fix = a end
+  end
+  check('a quick fix is offered', fix and fix.title == "Replace 'retrun' with 'return'", actions)
+  if fix then vim.lsp.util.apply_workspace_edit(fix.edit, client.offset_encoding) end
+  check('the fix mends the line', vim.deep_equal(vim.api.nvim_buf_get_lines(b, 0, -1, false),
+        {'return 1', 'return 2'}), vim.api.nvim_buf_get_lines(b, 0, -1, false))
+  vim.wait(5000, function() return #vim.diagnostic.get(b) == 0 end, 10)
+  check('the fixed buffer has no diagnostics', #vim.diagnostic.get(b) == 0, vim.diagnostic.get(b))
+end
+
+-- Go to definition: from an else to its if, the cursor on the if's keyword.
+local function test_definition()
+  local b = open_buffer('pairs.mcc', {'if (1)', '    return 2', 'else', '    return 3'})
+  vim.wait(5000, function() return client.initialized end, 10)
+  vim.api.nvim_win_set_cursor(0, {3, 1})
+  vim.lsp.buf.definition()
+  vim.wait(5000, function() return vim.api.nvim_win_get_cursor(0)[1] == 1 end, 10)
+  check('definition on an else goes to its if', vim.deep_equal(vim.api.nvim_win_get_cursor(0), {1, 0}),
+        vim.api.nvim_win_get_cursor(0))
+  check('in the same buffer', vim.api.nvim_get_current_buf() == b, vim.api.nvim_get_current_buf())
+end
+
+-- A refused formatting shows why: the first error's place and message.
+local function test_refusal_message()
+  local b = open_buffer('refused.mcc', {'return 1', 'return x'})
+  vim.wait(5000, function() return #vim.diagnostic.get(b) == 1 end, 10)
+  local shown = {}
+  local handler = vim.lsp.handlers['window/showMessage']
+  vim.lsp.handlers['window/showMessage'] = function(_, result) table.insert(shown, result) end
+  vim.lsp.buf.formatting_sync(nil, 5000)
+  vim.wait(5000, function() return #shown > 0 end, 10)
+  vim.lsp.handlers['window/showMessage'] = handler
+  check('the refusal is shown as an error with its place',
+        shown[1] and shown[1].type == vim.lsp.protocol.MessageType.Error and
+        shown[1].message:find("line 2, column 8: expected a constant after 'return'", 1, true) ~= nil, shown)
+end
+
+for _, block in ipairs({test_quick_fix, test_definition, test_refusal_message}) do
   local ok, err = pcall(block)
   check('the block runs to its end', ok, err)
 end

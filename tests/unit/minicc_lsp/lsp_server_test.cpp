@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "code_actions.h"
+#include "completion.h"
 #include "json_rpc.h"
+#include "lexer.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -74,7 +77,7 @@ TEST(LspServer, WrongChangesAreLoggedAndChangeNothing) {
         lsp_server server = opened();
         handled result = handle(&server, c.body);
         EXPECT_EQ(result.log, c.log);
-        const text_document& document = server.documents.at(uri);
+        const ::text_document& document = server.documents.at(uri);
         EXPECT_EQ(document.text, c.text);
         EXPECT_EQ(document.version, c.version);
         lsp_server_release(&server);
@@ -293,6 +296,94 @@ TEST(JsonRpc, VersionMustBeTwo) {
         lsp_server server = opened();
         handled result = handle(&server, body);
         EXPECT_NE(result.output.find("-32600"), std::string::npos) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// Each method's row stands at its value and is found by its name; another
+// name is no method.
+TEST(LspServer, MethodRows) {
+    for (uint32_t m = 0; m < METHOD_UNKNOWN; m++) {
+        const method_fact* fact = method_fact_of((lsp_method)m);
+        SCOPED_TRACE(fact->name);
+        EXPECT_EQ(fact->method, (lsp_method)m);
+        EXPECT_EQ(method_named(fact->name), fact);
+    }
+    EXPECT_EQ(method_named("textDocument/references")->method, METHOD_UNKNOWN);
+    EXPECT_EQ(method_named("")->method, METHOD_UNKNOWN);
+    EXPECT_EQ(method_fact_of((lsp_method)99)->method, METHOD_UNKNOWN);
+}
+
+// Versions at the ends of the 32-bit integers are taken; one past either
+// end is refused and leaves the document's.
+TEST(LspServer, VersionsOfThirtyTwoBits) {
+    const struct {
+        const char* version;
+        int32_t kept;
+    } cases[] = {
+        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"2147483648", 1},
+        {"-2147483649", 1},        {"9223372036854775808", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        lsp_server server = opened();
+        handled result = handle(&server, did_change(c.version, R"([{"text": "return 2"}])"));
+        const ::text_document& document = server.documents.at(uri);
+        EXPECT_EQ(document.version, c.kept);
+        EXPECT_EQ(document.text, c.kept == 1 ? "return 1" : "return 2");
+        EXPECT_EQ(result.output.empty(), c.kept == 1) << result.output;
+        lsp_server_release(&server);
+    }
+}
+
+// The keywords offered where the cursor stands, marked '|'.
+TEST(Completion, KeywordsAtEachKindOfPlace) {
+    const uint32_t statement = 1u << TOKEN_IF | 1u << TOKEN_RETURN;
+    const uint32_t with_else = statement | 1u << TOKEN_ELSE;
+    const struct {
+        const char* marked;
+        uint32_t keywords;
+    } cases[] = {
+        {"|", statement},
+        {"  |  return 1", statement},
+        {"if (1) return 2 |", with_else},
+        {"if (1) return 2 e|lse return 3", with_else},
+        {"if (1) return 2 else |", statement},
+        {"if (1) if (2) return 3 else return 4 |", with_else},
+        {"return |", 0},
+        {"if (1|", 0},
+        {"if (1)|", statement},
+        {"if (1) return x |", with_else},
+        {"return 1; |", statement},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marked);
+        std::string text = c.marked;
+        size_t at = text.find('|');
+        text.erase(at, 1);
+        EXPECT_EQ(keywords_at((const uint8_t*)text.data(), text.size(), at), c.keywords);
+    }
+}
+
+// A fix's title names its edits, with the source's bytes escaped.
+TEST(CodeActions, FixTitles) {
+    const struct {
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"retrun 1", "Replace 'retrun' with 'return'"},
+        {"if 1) return 2", "Insert '('"},
+        {"if (1 return 2", "Insert ')'"},
+        {"return 1;return 2", "Delete ';'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        lsp_server server = opened_with(c.text);
+        const ::text_document& document = server.documents.at(uri);
+        ASSERT_EQ(document.parsed->error_count, 1u);
+        size_t count = 0;
+        const minicc_edit* fix = minicc_document_fix(document.parsed, 0, &count);
+        EXPECT_EQ(fix_title(&document, fix, count), c.title);
         lsp_server_release(&server);
     }
 }

@@ -1,0 +1,34 @@
+// The client's side of the server's framing, for bench/lsp.mjs: chunks in,
+// whole messages out. The chunks of a message are kept apart and joined
+// once it is whole, so that a large answer (megabytes of semantic tokens)
+// that comes in many chunks is copied once, not once per chunk.
+export function frameReader(onMessage) {
+  let head = Buffer.alloc(0); // the joined bytes not yet taken
+  const parts = [];           // chunks after head, not yet joined
+  let partsLength = 0;
+  let bodyStart = -1;         // in head, once the next message's header is read
+  let bodyEnd = -1;
+  return (chunk) => {
+    parts.push(chunk);
+    partsLength += chunk.length;
+    if (bodyEnd >= 0 && head.length + partsLength < bodyEnd) return;
+    head = parts.length === 1 && head.length === 0 ? parts[0] : Buffer.concat([head, ...parts]);
+    parts.length = 0;
+    partsLength = 0;
+    for (;;) {
+      if (bodyEnd < 0) {
+        const headerEnd = head.indexOf('\r\n\r\n');
+        if (headerEnd < 0) return;
+        const length = Number(/Content-Length: (\d+)/i.exec(head.subarray(0, headerEnd).toString())[1]);
+        bodyStart = headerEnd + 4;
+        bodyEnd = bodyStart + length;
+      }
+      if (head.length < bodyEnd) return;
+      const message = JSON.parse(head.subarray(bodyStart, bodyEnd).toString());
+      head = head.subarray(bodyEnd);
+      bodyStart = -1;
+      bodyEnd = -1;
+      onMessage(message);
+    }
+  };
+}

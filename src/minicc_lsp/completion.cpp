@@ -1,0 +1,88 @@
+#include "completion.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "range_json.h"
+#include "source_tokens.h"
+#include "statement_at.h"
+#include "statement_reader.h"
+#include "token_facts.h"
+
+static bool is_word(token_type type) {
+    return type == TOKEN_IDENTIFIER || token_fact_of(type)->token_class == TOKEN_CLASS_KEYWORD;
+}
+
+uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset) {
+    if (offset > size) offset = size;
+    token t;
+    if (source_token_at(buf, size, offset, &t) && is_word(t.type)) {
+        offset = (size_t)(t.start - buf);
+    }
+    // The reading of the text before the cursor says what may come next.
+    statement_reader reader = statement_reader_start(buf, (int)offset);
+    statement_read read;
+    bool any = false;
+    statement_read last = {};
+    while (read_statement(&reader, &read)) {
+        last = read;
+        any = true;
+    }
+    const uint32_t statement = 1u << TOKEN_IF | 1u << TOKEN_RETURN;
+    const uint32_t with_else = statement | 1u << TOKEN_ELSE;
+    if (!any) return statement;
+    switch (last.result) {
+    case READ_GOOD: return reader.else_may_follow ? with_else : statement;
+    case READ_EXPECTED_STATEMENT:
+        if (last.found.type == TOKEN_EOF) return statement;
+        break;
+    case READ_EXPECTED_TOKEN:
+        // `if (` or `return` wants a token no keyword is.
+        if (last.found.type == TOKEN_EOF) return 0;
+        break;
+    case READ_NESTING:
+    case READ_TREE_STORE: break;
+    }
+    // The reading went on after an error, to the cursor: a statement may
+    // start, or an else close an if the broken statement left open.
+    return reader.open_ifs > 0 ? with_else : statement;
+}
+
+// CompletionItemKind.Keyword, InsertTextFormat PlainText and Snippet.
+constexpr int completion_kind_keyword = 14;
+constexpr int insert_plain = 1;
+constexpr int insert_snippet = 2;
+
+json completion_items(uint32_t keywords, bool snippets) {
+    json items = json::array();
+    const token_type order[] = {TOKEN_IF, TOKEN_ELSE, TOKEN_RETURN};
+    for (token_type type : order) {
+        if (!(keywords & 1u << type)) continue;
+        std::string label = token_spelling(type);
+        std::string snippet = type == TOKEN_IF ? label + " " + token_spelling(TOKEN_LPAREN) + "$1" +
+                                                     token_spelling(TOKEN_RPAREN) + " $0"
+                                               : label + " $0";
+        items.push_back(json{{"label", label},
+                             {"kind", completion_kind_keyword},
+                             {"insertText", snippets ? snippet : label},
+                             {"insertTextFormat", snippets ? insert_snippet : insert_plain}});
+    }
+    return items;
+}
+
+json definition(const text_document* document, position_encoding encoding, size_t offset) {
+    text_view text = text_document_view(document, encoding);
+    const minicc_document* parsed = document->parsed;
+    token t;
+    if (!parsed || !source_token_at(text.buf, text.size, offset, &t)) return nullptr;
+    int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - text.buf));
+    if (index < 0) return nullptr;
+    const minicc_statement* s = &parsed->statements[index];
+    token_type other = t.type == TOKEN_IF ? TOKEN_ELSE : TOKEN_IF;
+    int32_t at = other == TOKEN_IF ? s->start.offset : s->else_offset;
+    if (at < 0) return nullptr;
+    size_t start = (size_t)at;
+    return json{{"uri", document->uri},
+                {"range", range_json(&text, start, start + strlen(token_spelling(other)))}};
+}
