@@ -25,7 +25,7 @@ function createFixes(state) {
     const fix = m.errors[k].fix;
     if (!fix) return '';
     const said = escapeHtml(label(m, fix));
-    return ' <button type="button" class="fix-button" data-fix="' + k + '" title="Apply the fix: ' + said + '">Fix: ' +
+    return '<button type="button" class="fix-button" data-fix="' + k + '" title="Apply the fix: ' + said + '">Fix: ' +
       said + '</button>';
   }
 
