@@ -2,7 +2,8 @@
 //   node bench/playground.mjs [WEB_DIR]      (default build/wasm; needs tests/web's npm ci)
 // Writes the module's size plain and gzipped; lex and parse of a 100 KB
 // source inside the page (performance.now around the module's calls and the
-// JSON.parse of their documents, median of 21 runs); and, in a 1 MB source,
+// JSON.parse of their documents, median of 21 runs); the steps, the layout
+// and fix-all of the same source (median of 11); and, in a 1 MB source,
 // the delay from each typed key to the next frame and from an edit to the
 // panes' update.
 import fs from 'node:fs';
@@ -66,6 +67,24 @@ const runs = await page.evaluate((text) => {
 console.log(`100 KB source (${small.length} bytes, ${runs.tokens} tokens, ${runs.statements} statements), median of 21:` +
   ` lex ${median(runs.lex).toFixed(2)} ms, parse ${median(runs.parse).toFixed(2)} ms,` +
   ` JSON.parse of both ${median(runs.json).toFixed(2)} ms`);
+
+// The Steps view's records, Format and Fix all, each of the whole source.
+const edits = await page.evaluate((text) => {
+  const m = window.playground.module;
+  const bytes = new TextEncoder().encode(text);
+  const out = { steps: [], format: [], fixAll: [], count: 0 };
+  for (let i = 0; i < 11; i++) {
+    for (const name of ['steps', 'format', 'fixAll']) {
+      const t0 = performance.now();
+      const result = m[name](bytes);
+      out[name].push(performance.now() - t0);
+      if (name === 'steps') out.count = result.length / m.STEP_WORDS;
+    }
+  }
+  return out;
+}, small);
+console.log(`100 KB source, median of 11: steps ${median(edits.steps).toFixed(2)} ms (${edits.count} steps),` +
+  ` format ${median(edits.format).toFixed(2)} ms, fix all ${median(edits.fixAll).toFixed(2)} ms`);
 
 // A whole update of the page (module, JSON, model, rows in view) for each size.
 for (const size of [100 * 1024, 1024 * 1024]) {

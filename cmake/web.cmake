@@ -2,7 +2,8 @@
 # entry points of src/minicc_host/main_web.cpp in one file with the WebAssembly module
 # inside, so that the page works from file:// with nothing to fetch; the page
 # of web/ beside it; and the tests that compare it with the native command.
-set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js)
+set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js web/fixes.js
+    web/steps.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 
 add_executable(minicc_web src/minicc_host/main_web.cpp)
@@ -17,7 +18,7 @@ target_link_options(minicc_web PRIVATE
     -sENVIRONMENT=web,worker,node
     # A 1 MB source makes documents of tens of megabytes.
     -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release,_minicc_web_format,_minicc_web_fix,_minicc_web_steps,_minicc_web_status,_minicc_web_count
     "--post-js=${MINICC_WEB_API}")
 
 # The page and its assets, copied on every build; the examples become a
@@ -59,4 +60,4 @@ set_tests_properties(web-install PROPERTIES FIXTURES_SETUP web-installed)
 add_test(NAME web-browser
     COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/browser.test.mjs)
 set_tests_properties(web-browser PROPERTIES FIXTURES_REQUIRED web-installed ENVIRONMENT
-    "MINICC_WEB_DIR=${MINICC_WEB_TEST_PREFIX}/${CMAKE_INSTALL_DATADIR}/minicc/web;MINICC_SCREENSHOT=${PROJECT_BINARY_DIR}/playground.png;MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    "MINICC_WEB_DIR=${MINICC_WEB_TEST_PREFIX}/${CMAKE_INSTALL_DATADIR}/minicc/web;MINICC_SCREENSHOT=${PROJECT_BINARY_DIR}/playground.png;MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE}")

@@ -33,6 +33,20 @@
   let treeHover = -1;
   let written = null;  // the fragment this page wrote last
 
+  // What the page's other parts (fixes.js, steps.js) see of it and do to it.
+  const shared = {
+    get model() { return model; },
+    get minicc() { return minicc; },
+    text: () => fullText(),
+    // The step the Steps view shows, marked in the source: {offset, end,
+    // eof} for a token, {offset, start, leave} for the end of a statement.
+    mark: null,
+    render: () => renderAll(),
+    reveal: (b) => revealSource(b),
+    say: (text) => { status.textContent = text; },
+    edit: (changes) => editText(changes),
+  };
+
   // --- Text: escaping --------------------------------------------------------
 
   function escapeHtml(s) {
@@ -300,7 +314,9 @@
     const last = Math.min(lines, Math.ceil((top + scroller.clientHeight) / LINE) + MARGIN);
     const from = m.lines[first];
     const to = last < lines ? m.lines[last] : m.text.length;
-    const range = hover || selection;
+    // A step that leaves a statement lights the statement's bytes.
+    const left = shared.mark && shared.mark.leave ? { start: shared.mark.start, end: shared.mark.offset } : null;
+    const range = hover || selection || left;
     const hs = range ? m.startIndex(range.start) : -1;
     const he = range ? m.endIndex(range.end) : -1;
     // The messages of the errors on a line go at its end, past its text;
@@ -316,9 +332,18 @@
       const end = nl < 0 ? m.text.length : nl;
       if (end < from) continue;
       const mark = e.offset >= m.size ? '<span class="error-eof" data-error-offset="' + e.offset + '"></span>' : '';
-      const lens = '<span class="error-lens">' + escapeHtml(e.message) + '</span>';
-      if (lenses.length && lenses[lenses.length - 1].at === end) lenses[lenses.length - 1].html += mark + lens;
-      else lenses.push({ at: end, html: mark + lens });
+      const message = '<span class="lens-message">' + escapeHtml(e.message) + '</span>';
+      const last = lenses[lenses.length - 1];
+      if (last && last.at === end) {
+        last.marks += mark;
+        last.messages.push(message);
+      } else {
+        lenses.push({ at: end, line: m.lines[lastAtMost(m.lines, at)], marks: mark, messages: [message] });
+      }
+    }
+    for (const l of lenses) {
+      l.html = l.marks + '<span class="error-lens-anchor"><span class="error-lens" style="' + lensPlace(m, l.line, l.at) +
+        '">' + l.messages.join(' ') + '</span></span>';
     }
     let lens = 0;
     let lensAt = lenses.length ? lenses[0].at : -1;
@@ -343,7 +368,11 @@
       }
     }
     let pos = from;
-    for (let i = Math.max(0, lastAtMost(m.tokenStart, from)); i < m.tokenCount; i++) {
+    // The bytes of a character of several bytes share its start: the first
+    // of them is the one drawn.
+    let firstToken = Math.max(0, lastAtMost(m.tokenStart, from));
+    while (firstToken > 0 && m.tokenStart[firstToken - 1] === m.tokenStart[firstToken]) firstToken--;
+    for (let i = firstToken; i < m.tokenCount; i++) {
       const type = typeOf(m, i);
       const offset = m.tokenOffset[i];
       const ts = Math.max(m.tokenStart[i], pos);
@@ -354,14 +383,25 @@
       gap(pos, ts);
       let cls = '';
       if (range && offset >= range.start && m.tokenEnd[i] <= range.end) cls += ' hl';
+      // The step shown in the Steps view marks the token it names (a byte of
+      // a character marks the character).
+      const mark = shared.mark;
+      if (mark && !mark.leave && !mark.eof && mark.offset >= offset && mark.offset < m.indexOf(m.tokenStop[i])) {
+        cls += ' step-token';
+      }
       const error = m.errorAt.get(offset);
       if (error !== undefined) cls += ' error-token';
       html += '<span data-token="' + type + '" data-offset="' + offset + '"' +
         (error !== undefined ? ' data-error-offset="' + offset + '"' : '') +
         (cls ? ' class="' + cls.slice(1) + '"' : '') + '>' + escapeHtml(m.text.slice(ts, m.tokenStop[i])) + '</span>';
+      // The end of a statement a step leaves is just after its last token.
+      if (mark && mark.leave && m.tokenEnd[i] === mark.offset) html += stepCaret(mark);
       pos = Math.max(pos, m.tokenStop[i]);
     }
     gap(pos, to);
+    // No token stands at the end of the input: a caret marks a step there.
+    const mark = shared.mark;
+    if (mark && mark.eof && to === m.text.length) html += stepCaret(mark);
     // A line end at the window's end keeps the layer as tall as its lines.
     highlight.innerHTML = html + '\n';
     highlight.style.top = first * LINE + 'px';
@@ -371,6 +411,25 @@
     gutter.innerHTML = numbers;
     gutter.style.transform = 'translateY(' + y + 'px)';
   }
+
+  // The messages of a line's errors go just past its end, in a box that
+  // wraps at the edge of the view rather than run past it; a line that
+  // leaves too little room has the box over its end, at the view's right.
+  const LENS_ROOM = 28;  // characters a box needs at the least
+  function lensPlace(m, lineStart, end) {
+    let columns = 0;
+    for (let k = lineStart; k < end; k++) columns = m.text.charCodeAt(k) === 9 ? (columns + 8) & ~7 : columns + 1;
+    const cw = charWidth || 8.4;
+    const x = 8 + columns * cw;  // the line's end in the scroller's content
+    const viewLeft = scroller.scrollLeft + 8;
+    const viewRight = scroller.scrollLeft + scroller.clientWidth - 8;
+    const least = Math.min(viewRight - viewLeft, LENS_ROOM * cw);
+    let left = Math.max(x + 2 * cw, viewLeft);
+    if (viewRight - left < least) left = Math.max(viewLeft, viewRight - least);
+    return 'left:' + (left - x).toFixed(1) + 'px;max-width:' + Math.max(0, viewRight - left).toFixed(1) + 'px';
+  }
+
+  const stepCaret = (mark) => '<span class="step-caret" data-step-offset="' + mark.offset + '"></span>';
 
   // --- The token listing and the tree: rows made only in view ---------------
 
@@ -636,6 +695,32 @@
   source.addEventListener('input', fitTextarea);
   window.addEventListener('resize', () => requestAnimationFrame(renderAll));
 
+  // Edits [{start, end, text}] of the whole text, as typing would make them
+  // (so that they can be undone); a source held in a window of lines has
+  // its text put back whole instead.
+  function editText(changes) {
+    const sorted = [...changes].sort((a, b) => b.start - a.start);
+    if (!sorted.length) return;
+    const caret = sorted[sorted.length - 1].start + sorted[sorted.length - 1].text.length;
+    if (windowed()) {
+      let all = fullText();
+      for (const c of sorted) all = all.slice(0, c.start) + c.text + all.slice(c.end);
+      placeWindow(all, countLines(all.slice(0, caret)));
+      source.focus();
+      selectFull(caret, caret);
+    } else {
+      source.focus();
+      for (const c of sorted) {
+        source.setSelectionRange(c.start, c.end);
+        const done = c.text === '' ? document.execCommand('delete') : document.execCommand('insertText', false, c.text);
+        if (!done) source.setRangeText(c.text, c.start, c.end, 'end');
+      }
+      source.setSelectionRange(caret, caret);
+    }
+    fitTextarea();
+    schedule();
+  }
+
   // An error in the list goes to the error's place, by click or by key.
   function goToError(offset) {
     if (!model) return;
@@ -645,12 +730,17 @@
     revealSource(offset);
   }
   errorList.addEventListener('click', (e) => {
+    const button = e.target.closest('[data-fix]');
+    if (button) {
+      fixes.apply(+button.dataset.fix);
+      return;
+    }
     const item = e.target.closest('[data-goto-offset]');
     if (item) goToError(+item.dataset.gotoOffset);
   });
   errorList.addEventListener('keydown', (e) => {
     const item = e.target.closest('[data-goto-offset]');
-    if (!item || (e.key !== 'Enter' && e.key !== ' ')) return;
+    if (!item || e.target.closest('[data-fix]') || (e.key !== 'Enter' && e.key !== ' ')) return;
     e.preventDefault();
     goToError(+item.dataset.gotoOffset);
   });
@@ -726,6 +816,8 @@
       latency: t2 - since });
     document.body.dataset.updates = stats.updates;
     writeFragment();
+    showExample(model.text);
+    if (stepsShown) steps.load();
     waiting = waiting.filter((w) => (w.text === model.text ? (w.resolve(), false) : true));
   }
 
@@ -844,7 +936,8 @@
       const e = errors[k];
       html += '<li tabindex="0" title="Go to the error" data-goto-offset="' + e.offset + '"><span class="where">' +
         e.line + ':' + e.column + '</span> <span class="error-word">error:</span> ' + escapeHtml(e.message) +
-        (e.note ? '<div class="note"><span class="note-word">note:</span> ' + escapeHtml(e.note) + '</div>' : '') + '</li>';
+        (e.note ? '<div class="note"><span class="note-word">note:</span> ' + escapeHtml(e.note) + '</div>' : '') +
+        fixes.buttonHtml(model, k) + '</li>';
     }
     if (listed < errors.length) {
       html += '<li class="more">and ' + (errors.length - listed) + ' more, marked in the source</li>';
@@ -912,7 +1005,37 @@
     return shown;
   }
 
+  // --- The other parts: fixes, steps --------------------------------------
+
+  const fixes = createFixes(shared);
+  const steps = createSteps(shared);
+  let stepsShown = false;
+  const stepsToggle = $('steps-toggle');
+  // The Steps view takes the place of the token listing and the tree.
+  function showSteps(on) {
+    stepsShown = on;
+    grid.classList.toggle('stepping', on);
+    $('steps-view').hidden = !on;
+    stepsToggle.setAttribute('aria-pressed', String(on));
+    if (on) {
+      steps.load();
+      $('steps-view').focus();
+    } else {
+      steps.close();
+    }
+  }
+  stepsToggle.addEventListener('click', () => showSteps(!stepsShown));
+
   // --- Examples -------------------------------------------------------------
+
+  // The choice of each example's text: the selector names the example the
+  // editor holds, and "Pick an example…" once it is edited.
+  let exampleOf = new Map();
+  function showExample(text) {
+    const select = $('example');
+    const value = exampleOf.get(text) || '';
+    if (select.value !== value) select.value = value;
+  }
 
   function fillExamples() {
     const select = $('example');
@@ -938,9 +1061,10 @@
     select.addEventListener('change', () => {
       if (select.value === '') return;
       load(choices[+select.value]);
-      select.value = '';
       source.focus();
     });
+    exampleOf = new Map();
+    choices.forEach((text, k) => { if (!exampleOf.has(text)) exampleOf.set(text, String(k)); });
     return choices;
   }
 
@@ -958,6 +1082,7 @@
     // The editor's whole text now, and the lines the textarea holds.
     get source() { return fullText(); },
     get window() { return windowLines(); },
+    get steps() { return { at: steps.at, count: steps.count }; },
   };
 
   // Edits before the module is ready are drawn as they stand, and analysed

@@ -2,7 +2,9 @@
 // documents of `minicc-parse --tokens --json -` and of the document interface
 // (the text of `minicc-parse --json -k --max-errors=0 -`: every error and
 // the trees of all good statements), handed to the page as NUL-terminated
-// text with its length. Also the web binding of the fatal check: instead of
+// text with its length; the source laid out or with every fix applied, as
+// minicc-format gives them; and the steps of the reading as the document's
+// array of records. Also the web binding of the fatal check: instead of
 // ending the program it returns to the entry point, so even a fault inside
 // minicc leaves the module ready for the next call.
 #include <malloc.h>
@@ -17,6 +19,8 @@
 #include "malloc.h"
 #include "memory_stream.h"
 #include "parse_run.h"
+#include "source_fix.h"
+#include "source_format.h"
 
 // Where a failed check returns to: set for the length of one run, null
 // outside.
@@ -31,8 +35,27 @@ static memory_text listing;
 // The document of the last parse, held until the page has copied its text.
 static minicc_document* parsed;
 
-// The length of the text the last run returned.
+// The length of the text the last run returned (for the steps, how many).
 static size_t returned_length;
+
+// The text of the last format or fix, from malloc, held until the page has
+// copied it; and that run's status and count (the errors a format refused
+// for, the edits a fix applied).
+static char* edited;
+static uint32_t returned_status;
+static size_t returned_count;
+
+// The page reads the steps as 13 words each.
+static_assert(sizeof(minicc_step) == 13 * sizeof(int32_t), "minicc_step is 13 words");
+
+// The entry points that make a document or a text of their own: whatever
+// the last of them kept is given back first.
+static void release_kept() {
+    minicc_document_free(parsed);
+    parsed = nullptr;
+    free(edited);
+    edited = nullptr;
+}
 
 void assert_fail(const char* condition, const char* file, unsigned int line, const char* function) {
     // Nothing of the library runs outside an entry point, so no check can
@@ -89,8 +112,7 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
 // only statements that the statement reader found good.
 static const char* web_parse(const uint8_t* buf, int size) {
     fault_report[0] = '\0';
-    minicc_document_free(parsed);
-    parsed = nullptr;
+    release_kept();
     const char* text = nullptr;
     jmp_buf here;
     if (setjmp(here) == 0) {
@@ -113,6 +135,63 @@ static const char* web_parse(const uint8_t* buf, int size) {
     return text;
 }
 
+// Runs one of the reading's whole-source jobs with the fatal check bound to
+// return here: false after a fault (minicc_web_fault says which).
+enum web_job : uint32_t { WEB_JOB_FORMAT = 0, WEB_JOB_FIX = 1, WEB_JOB_STEPS = 2 };
+
+static const void* web_job_run(web_job job, const uint8_t* buf, int size) {
+    fault_report[0] = '\0';
+    release_kept();
+    returned_status = 0;
+    returned_count = 0;
+    const void* result = nullptr;
+    formatted_source formatted = {};
+    fixed_source fixed = {};
+    jmp_buf here;
+    if (setjmp(here) == 0) {
+        run_return = &here;
+        switch (job) {
+        case WEB_JOB_FORMAT:
+            format_source(buf, (size_t)size, &formatted);
+            returned_status = formatted.status;
+            if (formatted.status == FORMAT_DONE) {
+                edited = formatted.text;
+                returned_length = formatted.length;
+                result = edited;
+            } else if (formatted.status == FORMAT_HAS_ERRORS) {
+                // The refusal's first error is the text the page shows.
+                returned_count = formatted.error_count;
+                returned_length = strlen(formatted.error_message);
+                edited = strdup(formatted.error_message);
+                result = edited;
+            }
+            break;
+        case WEB_JOB_FIX:
+            fix_source(buf, (size_t)size, &fixed);
+            returned_status = fixed.status;
+            returned_count = fixed.fixes;
+            edited = fixed.text;
+            returned_length = fixed.length;
+            result = edited;
+            break;
+        case WEB_JOB_STEPS: {
+            parsed = minicc_parse_document(buf, (size_t)size);
+            size_t count = 0;
+            if (parsed) result = minicc_document_steps(parsed, &count);
+            returned_length = count;
+            break;
+        }
+        }
+    } else {
+        parse_run_abandon();
+        result = nullptr;
+    }
+    run_return = nullptr;
+    malloc_class_arena_reset();
+    if (result == nullptr) release_kept();
+    return result;
+}
+
 extern "C" {
 
 const char* minicc_web_tokens(const uint8_t* buf, int size) {
@@ -120,6 +199,31 @@ const char* minicc_web_tokens(const uint8_t* buf, int size) {
 }
 
 const char* minicc_web_parse(const uint8_t* buf, int size) { return web_parse(buf, size); }
+
+// The layout of the source (minicc-format), or for a source with errors the
+// message of its first; minicc_web_status says which (enum format_status)
+// and minicc_web_count how many errors. Null after a fault or when memory
+// ran out.
+const char* minicc_web_format(const uint8_t* buf, int size) {
+    return (const char*)web_job_run(WEB_JOB_FORMAT, buf, size);
+}
+
+// The source with every fix applied (minicc-format --fix without the
+// layout); minicc_web_status says whether errors are left (enum fix_status)
+// and minicc_web_count how many edits were applied.
+const char* minicc_web_fix(const uint8_t* buf, int size) {
+    return (const char*)web_job_run(WEB_JOB_FIX, buf, size);
+}
+
+// The steps of the reading, minicc_web_length of them: the document's
+// array of struct minicc_step (13 words each), held until
+// minicc_web_release.
+const minicc_step* minicc_web_steps(const uint8_t* buf, int size) {
+    return (const minicc_step*)web_job_run(WEB_JOB_STEPS, buf, size);
+}
+
+uint32_t minicc_web_status() { return returned_status; }
+size_t minicc_web_count() { return returned_count; }
 
 // A run that ends in a fault inside minicc, so that the tests see the page
 // get its report and the module go on.
@@ -134,12 +238,9 @@ const char* minicc_web_fault() { return fault_report; }
 // The length of the text the last run returned, its NUL not counted.
 size_t minicc_web_length() { return returned_length; }
 
-// Gives back the parse's document once the page has copied its text, so that
-// the module holds nothing of it until the next call.
-void minicc_web_release() {
-    minicc_document_free(parsed);
-    parsed = nullptr;
-}
+// Gives back the document or text of the last call once the page has copied
+// it, so that the module holds nothing of it until the next call.
+void minicc_web_release() { release_kept(); }
 
 // Bytes of the C heap in use, for the tests that check the runs leak nothing.
 size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }

@@ -8,6 +8,7 @@
 //   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR)
 //   MINICC_CHROMIUM    the browser, if not `chromium` on PATH
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -92,7 +93,13 @@ async function marks() {
     nodes: [...document.querySelectorAll('[data-node]')].map((e) => e.dataset.node),
     error: [...document.querySelectorAll('[data-error-offset]')].map((e) => +e.dataset.errorOffset),
     errorTokens: [...document.querySelectorAll('#highlight .error-token')].map((e) => +e.dataset.offset),
-    listed: [...document.querySelectorAll('#errors [data-goto-offset]')].map((e) => [+e.dataset.gotoOffset, e.textContent]),
+    // An item's text is its error's; its fix's button is apart.
+    listed: [...document.querySelectorAll('#errors [data-goto-offset]')].map((e) => {
+      const item = e.cloneNode(true);
+      item.querySelectorAll('[data-fix]').forEach((b) => b.remove());
+      return [+e.dataset.gotoOffset, item.textContent];
+    }),
+    fixes: [...document.querySelectorAll('#errors [data-goto-offset]')].map((e) => e.querySelector('[data-fix]') !== null),
   }));
 }
 
@@ -109,6 +116,7 @@ function assertMarks(actual, text) {
   assert.deepEqual(actual.error, parse.errors.map((e) => e.offset));
   assert.deepEqual(actual.listed, parse.errors.map((e) =>
     [e.offset, `${e.line}:${e.column} error: ${e.message}` + (e.note ? `note: ${e.note}` : '')]));
+  assert.deepEqual(actual.fixes, parse.errors.map((e) => e.fix !== null));
   return parse;
 }
 
@@ -390,6 +398,199 @@ test('the source from the address is shown at once, with a note, while the modul
     fs.rmSync(dir, { recursive: true, force: true });
   }
   assert.equal(await page.isVisible('#loading'), false);
+});
+
+// A character of several bytes that starts the source (and so the first
+// line drawn) is one element with its first byte's token, offset and error.
+for (const [what, text] of [['two', '\u00e9\nreturn x'], ['three', '\u20ac return 1\n'], ['four', '\u{1f600}\nreturn 1']]) {
+  test(`a ${what}-byte invalid character at the start is marked with its first byte's token and error`, async () => {
+    await page.evaluate((text) => window.playground.load(text), text);
+    const parse = assertMarks(await marks(), text);
+    assert.equal(parse.errors[0].offset, 0);
+    assert.equal((await marks()).errorTokens[0], 0);
+  });
+}
+
+// The messages beside the lines stand whole inside the source pane, for a
+// short line and for one longer than the pane, before and after scrolling
+// sideways.
+test('the error messages beside the lines are never cut at the pane edge', async () => {
+  const text = 'if (1 return 2\nreturn ' + '1'.repeat(120) + ' 3\nretrun 4\n';
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), text);
+    const { parse } = docs(text);
+    for (const left of [0, 400]) {
+      await page.evaluate((left) => { document.getElementById('scroller').scrollLeft = left; }, left);
+      await page.waitForTimeout(50);
+      const boxes = await page.evaluate(() => {
+        const view = document.getElementById('scroller').getBoundingClientRect();
+        return [...document.querySelectorAll('#highlight .error-lens')].map((e) => {
+          const box = e.getBoundingClientRect();
+          return { text: e.textContent, inside: box.left >= view.left - 0.5 && box.right <= view.right + 0.5 };
+        });
+      });
+      assert.deepEqual(boxes.map((b) => b.text), parse.errors.map((e) => e.message), `scrolled to ${left}`);
+      assert.deepEqual(boxes.map((b) => b.inside), parse.errors.map(() => true), `scrolled to ${left}`);
+    }
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+test('the example selector names the example the page opens with, until it is edited', async () => {
+  const fresh = await context.newPage();
+  try {
+    await fresh.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+    await fresh.waitForSelector('body[data-ready]');
+    const shown = await fresh.evaluate(() => {
+      const select = document.getElementById('example');
+      return { label: select.selectedOptions[0].textContent, text: window.playground.text };
+    });
+    const file = path.join(sourceDir, 'examples', shown.label);
+    assert.ok(fs.existsSync(file), `the selector reads ${shown.label}`);
+    assert.equal(shown.text, fs.readFileSync(file, 'utf8'));
+    await fresh.focus('#source');
+    await fresh.keyboard.press('Control+End');
+    await fresh.keyboard.type('return 9\n');
+    await fresh.waitForFunction(() => window.playground.text.endsWith('return 9\n'));
+    assert.equal(await fresh.$eval('#example', (e) => e.selectedOptions[0].textContent), 'Pick an example…');
+    await fresh.getByLabel('Example').selectOption({ label: 'else_if.c' });
+    await fresh.waitForFunction(() => document.getElementById('example').selectedOptions[0].textContent === 'else_if.c');
+  } finally {
+    await fresh.close();
+  }
+});
+
+// The source with one error's edits applied, as the document gives them.
+function withFix(text, fix) {
+  let bytes = Buffer.from(text, 'utf8');
+  for (const edit of [...fix].sort((a, b) => b.start.offset - a.start.offset)) {
+    bytes = Buffer.concat([bytes.subarray(0, edit.start.offset), Buffer.from(edit.text), bytes.subarray(edit.end.offset)]);
+  }
+  return bytes.toString('utf8');
+}
+
+// Each error's button applies that error's fix, and only it; undo takes it
+// back. Fix all and Format give what the module's fixAll and format give.
+const fixable = [
+  ['a missing parenthesis', 'if (1 return 2\n'],
+  ['a misspelt keyword', 'retrun 1\n'],
+  ['a stray semicolon, after a character of two bytes', 'return 1 // \u00e9\nreturn 2;\n'],
+  ['several errors', 'retrun 1\nif 1 return 2\nif (3) return 4 else\n'],
+];
+for (const [what, text] of fixable) {
+  test(`the fix buttons, Fix all and Format mend ${what}`, async () => {
+    await page.evaluate((text) => window.playground.load(text), text);
+    const { parse } = docs(text);
+    const withFixes = parse.errors.map((e, k) => [k, e.fix]).filter(([, fix]) => fix);
+    assert.ok(withFixes.length > 0);
+    const buttons = await page.$$eval('#errors [data-fix]', (es) => es.map((e) => +e.dataset.fix));
+    assert.deepEqual(buttons, withFixes.map(([k]) => k));
+    for (const [k, fix] of withFixes) {
+      await page.locator(`#errors [data-fix="${k}"]`).click();
+      const fixed = withFix(text, fix);
+      await page.waitForFunction((text) => window.playground.text === text, fixed);
+      await page.keyboard.press('Control+z');
+      await page.waitForFunction((text) => window.playground.text === text, text);
+    }
+    await page.click('#fix-all');
+    const all = module.fixAll(Buffer.from(text));
+    await page.waitForFunction((text) => window.playground.text === text, all.text);
+    await page.click('#format');
+    const formatted = module.format(Buffer.from(all.text));
+    if (formatted.status === 'done') await page.waitForFunction((text) => window.playground.text === text, formatted.text);
+    else assert.match(await page.textContent('#status'), /^Not formatted/);
+  });
+}
+
+// The steps of minicc-parse --trace --json -k from the release build.
+const nativeParse = process.env.MINICC_NATIVE_PARSE ?? path.join(sourceDir, 'build/release/minicc-parse');
+function nativeTrace(text) {
+  let out;
+  try {
+    out = execFileSync(nativeParse, ['--trace', '--json', '-k', '--max-errors=0', '-'], { input: text, stdio: ['pipe', 'pipe', 'ignore'] });
+  } catch (e) {
+    out = e.stdout;
+  }
+  return out.toString('utf8').split('\n').filter((l) => l).map((l) => JSON.parse(l));
+}
+
+// What the source and the view show of the step now.
+function stepShown() {
+  return page.evaluate(() => ({
+    at: +document.getElementById('steps-view').dataset.step,
+    token: [...document.querySelectorAll('#highlight .step-token')].map((e) => +e.dataset.offset),
+    caret: [...document.querySelectorAll('#highlight .step-caret')].map((e) => +e.dataset.stepOffset),
+    lit: [...document.querySelectorAll('#highlight [data-token].hl')].map((e) => +e.dataset.offset),
+    said: document.getElementById('steps-said').textContent,
+    path: document.querySelectorAll('#steps-path [data-path-offset]').length,
+    broken: document.querySelectorAll('#steps-tree .step-node.broken').length,
+  }));
+}
+
+test('the Steps view walks a file with errors, marking the token of each step of the trace', async () => {
+  const text = 'if (1 return 2\nretrun 3\nif (1) if (2) return 3 else return 4\n# x\nif (5) return 6\nreturn 7 else';
+  const trace = nativeTrace(text);
+  const { tokens } = docs(text);
+  assert.ok(trace.some((s) => s.step === 'error') && trace.some((s) => s.step === 'skip') && trace.some((s) => s.step === 'else'));
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), text);
+    await page.click('#steps-toggle');
+    assert.equal(await page.isVisible('#steps-view'), true);
+    assert.equal(await page.isVisible('#tokens'), false);
+    await page.keyboard.press('Home');
+    for (let k = 0; k < trace.length; k++) {
+      const step = trace[k];
+      const shown = await stepShown();
+      const what = `step ${k}: ${JSON.stringify(step)}`;
+      assert.equal(shown.at, k, what);
+      if (step.step === 'leave') {
+        assert.deepEqual([shown.token, shown.caret], [[], [step.offset]], what);
+        const within = tokens.filter((t) => t.type !== 'TOKEN_EOF' && t.offset >= step.start.offset && t.offset + t.str.length <= step.offset);
+        assert.deepEqual(shown.lit, within.map((t) => t.offset), what);
+      } else if (step.token === 'TOKEN_EOF') {
+        assert.deepEqual([shown.token, shown.caret], [[], [step.offset]], what);
+      } else {
+        assert.deepEqual([shown.token, shown.caret], [[step.offset], []], what);
+      }
+      assert.equal(shown.path, step.step === 'enter' ? step.depth + 1 : step.depth, what);
+      if (step.step === 'error') assert.ok(shown.said.includes(step.message) && shown.broken >= 0, what);
+      if (step.step === 'else') assert.match(shown.said, new RegExp(`belongs to the 'if' at ${step.if.line}:${step.if.column}`), what);
+      if (step.step === 'resume') assert.ok(shown.said.includes(`by the ${step.rule} rule`), what);
+      if (step.step === 'skip') assert.match(shown.said, step.comment ? /Skips a comment/ : /^Skips '/, what);
+      await page.keyboard.press('ArrowRight');
+    }
+    // The walk stops at the last step; the buttons and the slider move too.
+    assert.equal((await stepShown()).at, trace.length - 1);
+    await page.click('#steps-first');
+    assert.equal((await stepShown()).at, 0);
+    await page.click('#steps-next');
+    await page.click('#steps-next');
+    await page.click('#steps-previous');
+    assert.equal((await stepShown()).at, 1);
+    await page.click('#steps-last');
+    assert.equal((await stepShown()).at, trace.length - 1);
+    await page.locator('#steps-slider').fill('5');
+    assert.equal((await stepShown()).at, 5);
+    // An error step shows the statements it breaks as broken.
+    const error = trace.findIndex((s) => s.step === 'error');
+    await page.locator('#steps-slider').fill(String(error));
+    assert.ok((await stepShown()).broken > 0);
+    // Play moves on by itself until paused.
+    await page.click('#steps-first');
+    await page.click('#steps-play');
+    await page.waitForFunction(() => +document.getElementById('steps-view').dataset.step >= 2);
+    await page.click('#steps-play');
+    const paused = (await stepShown()).at;
+    await page.waitForTimeout(800);
+    assert.equal((await stepShown()).at, paused);
+    await page.click('#steps-toggle');
+    assert.deepEqual([(await stepShown()).token, await page.isVisible('#tokens')], [[], true]);
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
 });
 
 test('the tree is used with the keyboard', async () => {

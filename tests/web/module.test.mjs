@@ -268,3 +268,116 @@ describe('the module API', () => {
     assert.throws(() => m.lex(42), TypeError);
   });
 });
+
+// The steps of the reading as `minicc-parse --trace --json -k` writes them,
+// made from the module's records (struct minicc_step, 13 words each) and the
+// document's errors: the test's own reading of the record layout.
+const TOKEN_NAMES = ['TOKEN_INVALID', 'TOKEN_EOF', 'TOKEN_IDENTIFIER', 'TOKEN_CONSTANT', 'TOKEN_INT', 'TOKEN_VOID',
+  'TOKEN_RETURN', 'TOKEN_IF', 'TOKEN_ELSE', 'TOKEN_LPAREN', 'TOKEN_RPAREN', 'TOKEN_LBRACE', 'TOKEN_RBRACE',
+  'TOKEN_SEMICOLON'];
+const STEP_NAMES = ['enter', 'look', 'take', 'else', 'no-else', 'leave', 'error', 'skip', 'resume', 'limit', 'close-if'];
+const RULES = ['statement', 'line', 'comment', 'nesting', 'after', 'end'];
+
+function tracedSteps(bytes) {
+  const words = m.steps(bytes);
+  assert.equal(words.length % m.STEP_WORDS, 0);
+  const errors = JSON.parse(m.parse(bytes)).errors;
+  const steps = [];
+  for (let k = 0; k < words.length; k += m.STEP_WORDS) {
+    const [kind, depth, type, offset, line, column, end, otherOffset, otherLine, otherColumn, statement, rule, error] =
+      words.subarray(k, k + m.STEP_WORDS);
+    const step = { step: STEP_NAMES[kind], offset, line, column, depth };
+    const other = { offset: otherOffset, line: otherLine, column: otherColumn };
+    if (step.step !== 'leave') {
+      step.token = TOKEN_NAMES[type];
+      step.text = Buffer.from(bytes).subarray(offset, end).toString('latin1');
+    }
+    if (step.step === 'else' || step.step === 'no-else') step.if = other;
+    if (step.step === 'leave') Object.assign(step, { statement: ['STATEMENT_RETURN', 'STATEMENT_IF_ELSE'][statement], start: other });
+    if (step.step === 'error' || step.step === 'limit') step.message = errors[error].message;
+    if (step.step === 'resume') step.rule = RULES[rule];
+    if (step.step === 'skip') {
+      const [c, next] = [bytes[offset], bytes[offset + 1]];
+      step.comment = type === 0 && (c === 0x23 || (c === 0x2f && (next === 0x2f || next === 0x2a)));
+    }
+    steps.push(step);
+  }
+  return steps;
+}
+
+const nativeSteps = (bytes) => native(['--trace', '--json', '-k', '--max-errors=0'], bytes).toString('utf8')
+  .split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
+
+// minicc-format's output and status for bytes.
+function nativeFormat(args, bytes) {
+  const format = path.join(path.dirname(nativeParse), 'minicc-format');
+  try {
+    return { status: 0, text: execFileSync(format, [...args, '-'], { input: bytes, stdio: ['pipe', 'pipe', 'ignore'] }).toString('utf8') };
+  } catch (e) {
+    if (e.status !== 1) throw e;
+    return { status: 1, text: e.stdout.toString('utf8') };
+  }
+}
+
+// The inputs of the step, format and fix comparisons: the files and seeded
+// random programs, good and broken.
+function someInputs() {
+  const inputs = inputFiles.map((file) => [file, fs.readFileSync(path.join(sourceDir, file))]);
+  const next = rng(20270101);
+  for (let i = 0; i < 80; i++) inputs.push([`random program ${i}`, Buffer.from(randomProgram(next))]);
+  for (let i = 0; i < 80; i++) inputs.push([`broken program ${i}`, Buffer.from(brokenProgram(next))]);
+  for (const text of ['', 'if (1', 'if 1 return 2\nretrun 3', '# x\nreturn 1 // y\n', 'if (1) '.repeat(1001) + 'return 0',
+    'return 1\n' + fullTree(16), 'if (1) return 2 else else return 3']) inputs.push([JSON.stringify(text), Buffer.from(text)]);
+  return inputs;
+}
+
+describe('the steps, the layout and the fixes', () => {
+  test('the steps are those of minicc-parse --trace --json -k', () => {
+    for (const [what, bytes] of someInputs()) assert.deepEqual(tracedSteps(bytes), nativeSteps(bytes), what);
+  });
+
+  test('format is minicc-format, and refuses a source with errors with its first', () => {
+    for (const [what, bytes] of someInputs()) {
+      const page = m.format(bytes);
+      const command = nativeFormat([], bytes);
+      const parse = JSON.parse(m.parse(bytes));
+      if (command.status === 0) {
+        assert.deepEqual([page.status, page.text], ['done', command.text], what);
+      } else {
+        assert.deepEqual([page.status, page.text, page.count], ['errors', parse.errors[0].message, parse.errors.length], what);
+      }
+    }
+  });
+
+  test('fixAll then format is minicc-format --fix; what it leaves has no fix left', () => {
+    let fixed = 0;
+    for (const [what, bytes] of someInputs()) {
+      const page = m.fixAll(bytes);
+      const command = nativeFormat(['--fix'], bytes);
+      const left = JSON.parse(m.parse(Buffer.from(page.text, 'utf8'))).errors;
+      if (page.status === 'done') {
+        assert.deepEqual(left, [], what);
+        assert.equal(m.format(page.text).text, command.text, what);
+        if (page.count > 0) fixed++;
+      } else {
+        assert.equal(page.status, 'errors-left', what);
+        assert.ok(left.length > 0 && command.status === 1, what);
+      }
+    }
+    assert.ok(fixed > 0);
+  });
+
+  test('hold no memory from call to call', () => {
+    const bytes = Buffer.from('if 1 return 2\nretrun 3\n'.repeat(50));
+    m.steps(bytes);
+    m.fixAll(bytes);
+    m.format(bytes);
+    const inUse = m.heapInUse();
+    for (let i = 0; i < 200; i++) {
+      m.steps(bytes);
+      m.fixAll(bytes);
+      m.format(bytes);
+    }
+    assert.equal(m.heapInUse(), inUse);
+  });
+});

@@ -2,7 +2,10 @@
 // JSON text of `minicc-parse --tokens --json -` and of
 // `minicc-parse --json -k --max-errors=0 -` (every error, the trees of all
 // good statements) for a Uint8Array of source bytes (a string is taken as its
-// UTF-8 bytes).
+// UTF-8 bytes). format(bytes) and fixAll(bytes) return the source laid out
+// and with every fix applied, as minicc-format does; steps(bytes) the steps
+// of the reading as an Int32Array of STEP_WORDS words a step (the fields of
+// struct minicc_step, document.h).
 (function () {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('utf-8');
@@ -14,25 +17,56 @@
     return decoder.decode(heap.subarray(ptr, end));
   }
 
-  function run(entry, bytes) {
+  function source_bytes(bytes) {
     if (typeof bytes === 'string') bytes = encoder.encode(bytes);
     if (!(bytes instanceof Uint8Array)) throw new TypeError('minicc: the source must be a Uint8Array');
+    return bytes;
+  }
+
+  // Calls entry(buf, size) on a copy of bytes in the C heap, and read(result)
+  // before the module gives back what the call kept.
+  function call(entry, bytes, read) {
+    bytes = source_bytes(bytes);
     const buf = Module['_malloc'](Math.max(bytes.length, 1));
     if (buf === 0) throw new Error('minicc: out of memory for a source of ' + bytes.length + ' bytes');
     try {
       HEAPU8.set(bytes, buf);
-      const doc = entry(buf, bytes.length);
-      if (doc === 0) {
+      const result = entry(buf, bytes.length);
+      if (result === 0) {
         const fault = text_at(Module['_minicc_web_fault']());
         throw new Error('minicc: ' + (fault || 'out of memory writing the document'));
       }
-      return text_at(doc, Module['_minicc_web_length']());
+      return read(result);
     } finally {
       Module['_free'](buf);
       Module['_minicc_web_release']();
     }
   }
 
+  function run(entry, bytes) {
+    return call(entry, bytes, (doc) => text_at(doc, Module['_minicc_web_length']()));
+  }
+
+  // A format's or a fix's text with its status and count.
+  function edited(entry, statuses, bytes) {
+    return call(entry, bytes, (ptr) => ({
+      status: statuses[Module['_minicc_web_status']()],
+      text: text_at(ptr, Module['_minicc_web_length']()),
+      count: Module['_minicc_web_count'](),
+    }));
+  }
+
+  const STEP_WORDS = 13;
+  Module['STEP_WORDS'] = STEP_WORDS;
+  // {status: 'done', text} or {status: 'errors', text: the first error's
+  // message, count: the errors}.
+  Module['format'] = function (bytes) { return edited(Module['_minicc_web_format'], ['done', 'errors'], bytes); };
+  // {status: 'done' or 'errors-left', text, count: the edits applied}.
+  Module['fixAll'] = function (bytes) { return edited(Module['_minicc_web_fix'], ['done', 'errors-left'], bytes); };
+  Module['steps'] = function (bytes) {
+    return call(Module['_minicc_web_steps'], bytes, (ptr) =>
+      HEAP32.slice(ptr >> 2, (ptr >> 2) + STEP_WORDS * Module['_minicc_web_length']()));
+  };
   Module['lex'] = function (bytes) { return run(Module['_minicc_web_tokens'], bytes); };
   Module['parse'] = function (bytes) { return run(Module['_minicc_web_parse'], bytes); };
   // For the tests: bytes of the C heap in use, and a run that ends in a
