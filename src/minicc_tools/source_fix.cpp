@@ -61,7 +61,7 @@ static void fix_round(const uint8_t* buf, int size, fix_output* out, size_t* fix
     malloc_class_arena_reset();
     put(out, buf + copied, (size_t)(size - copied));
     put(out, "", 1);  // the NUL, not counted in the length
-    out->length--;
+    if (!out->failed) out->length--;
 }
 
 void fix_source(const uint8_t* buf, size_t size, fixed_source* result) {
@@ -73,13 +73,17 @@ void fix_source(const uint8_t* buf, size_t size, fixed_source* result) {
     fix_output current = {};
     put(&current, buf, size);
     put(&current, "", 1);
+    if (current.failed) {
+        free(current.text);
+        return;
+    }
     current.length--;
     size_t errors = 0;
     for (;;) {
         fix_output next = {};
         size_t fixes = 0;
         fix_round((const uint8_t*)current.text, (int)current.length, &next, &fixes, &errors);
-        if (current.failed || next.failed || next.length > (size_t)INT32_MAX) {
+        if (next.failed || next.length > (size_t)INT32_MAX) {
             free(current.text);
             free(next.text);
             return;

@@ -254,18 +254,17 @@ static void resume_after(statement_reader* reader, statement_read* read) {
     int size = reader->size;
     int found = (int)(read->found.start - buf);
     reader->tokens = tokens_at(buf, size, found);
-    // Tokens after this offset are on a later line than the error's.
-    const void* lf = memchr(buf + found, '\n', (size_t)(size - found));
-    int line_end = lf ? (int)((const uint8_t*)lf - buf) : size;
     int previous_end = found;
     bool after_comment = false;  // just past the comment the error was at
     for (bool at_error = true;; at_error = false) {
         token next = peek(&reader->tokens);
         int start = (int)(next.start - buf);
         resume_rule rule = RESUME_END;
+        // A line feed between the token before and this one: the token
+        // begins a line, which is a later one than the error's, since the
+        // first gap looked at starts at the error.
         bool begins_line =
-            after_comment ||
-            (start > line_end && memchr(buf + previous_end, '\n', (size_t)(start - previous_end)));
+            after_comment || memchr(buf + previous_end, '\n', (size_t)(start - previous_end));
         if (next.type == TOKEN_EOF) {
             rule = RESUME_END;
         } else if (next.type == TOKEN_IF || next.type == TOKEN_RETURN) {
