@@ -282,6 +282,7 @@ function tracedSteps(bytes) {
   const words = m.steps(bytes);
   assert.equal(words.length % m.STEP_WORDS, 0);
   const errors = JSON.parse(m.parse(bytes)).errors;
+  const source = Buffer.from(bytes);
   const steps = [];
   for (let k = 0; k < words.length; k += m.STEP_WORDS) {
     const [kind, depth, type, offset, line, column, end, otherOffset, otherLine, otherColumn, statement, rule, error] =
@@ -290,7 +291,7 @@ function tracedSteps(bytes) {
     const other = { offset: otherOffset, line: otherLine, column: otherColumn };
     if (step.step !== 'leave') {
       step.token = TOKEN_NAMES[type];
-      step.text = Buffer.from(bytes).subarray(offset, end).toString('latin1');
+      step.text = source.subarray(offset, end).toString('latin1');
     }
     if (step.step === 'else' || step.step === 'no-else') step.if = other;
     if (step.step === 'leave') Object.assign(step, { statement: ['STATEMENT_RETURN', 'STATEMENT_IF_ELSE'][statement], start: other });
@@ -333,7 +334,11 @@ function someInputs() {
 
 describe('the steps, the layout and the fixes', () => {
   test('the steps are those of minicc-parse --trace --json -k', () => {
-    for (const [what, bytes] of someInputs()) assert.deepEqual(tracedSteps(bytes), nativeSteps(bytes), what);
+    // As text: a deep comparison of the millions of steps of the largest
+    // inputs would take minutes.
+    for (const [what, bytes] of someInputs()) {
+      assert.equal(JSON.stringify(tracedSteps(bytes)), JSON.stringify(nativeSteps(bytes)), what);
+    }
   });
 
   test('format is minicc-format, and refuses a source with errors with its first', () => {
