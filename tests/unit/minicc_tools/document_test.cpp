@@ -448,4 +448,45 @@ TEST(DocumentDeathTest, MemoryRunningOutGivesNoDocument) {
         testing::ExitedWithCode(0), "^no text$");
 }
 
+// The parts made on request, and the fixes and related places kept with
+// each error, when memory runs out: none of them, and the process goes on.
+TEST(DocumentDeathTest, MemoryRunningOutForItsParts) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    // Many errors with a fix and a related place: their records grow past
+    // the limit.
+    EXPECT_EXIT(
+        {
+            std::string source = repeated("if (1 return 2\n", 1 << 20);
+            limit_address_space(24u << 20);
+            minicc_document* doc = parse(source);
+            fprintf(stderr, "%s", doc ? "a document" : "no document");
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "^no document$");
+    const struct {
+        const char* what;
+        size_t extra;
+    } parts[] = {{"tokens", 1u << 20}, {"steps", 1u << 20}, {"json", 1u << 20}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.what);
+        EXPECT_EXIT(
+            {
+                minicc_document* doc = parse(repeated("retrun 1;\n", 1 << 19));
+                if (!doc) exit(2);
+                limit_address_space(part.extra);
+                size_t count = 1;
+                const void* made =
+                    part.what[0] == 't'   ? (const void*)minicc_document_tokens(doc, &count)
+                    : part.what[0] == 's' ? (const void*)minicc_document_steps(doc, &count)
+                                          : (const void*)minicc_document_json(doc);
+                fprintf(stderr, "%s",
+                        made                                ? "made"
+                        : count == 0 || part.what[0] == 'j' ? "none"
+                                                            : "?");
+                exit(0);
+            },
+            testing::ExitedWithCode(0), "^none$");
+    }
+}
+
 }  // namespace

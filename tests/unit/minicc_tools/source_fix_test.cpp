@@ -65,7 +65,7 @@ TEST(SourceFixDeathTest, MemoryRunningOutGivesNoText) {
     if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
     // Room for no copy of the source, and for the copy but not the text of
     // the first round.
-    for (size_t extra : {4u << 20, 36u << 20}) {
+    for (size_t extra : {4u << 20, 26u << 20}) {
         SCOPED_TRACE(extra);
         EXPECT_EXIT(
             {
