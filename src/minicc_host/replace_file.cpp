@@ -17,6 +17,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "text_escape.h"
+
 // The temporary file while it has a name, for a signal that ends the run
 // then (Ctrl-C, a kill): the handler removes it and lets the signal end the
 // run as it would have. An unnamed one needs no handler: the system drops it
@@ -80,11 +82,19 @@ static bool write_all(int fd, const char* text, size_t length) {
     return true;
 }
 
+// A file name may hold any byte but NUL: it is shown with its controls
+// escaped, as the load errors show it.
+static void write_path(const char* path) {
+    write_shown(stderr, (const uint8_t*)path, (const uint8_t*)path + strlen(path));
+}
+
 static bool rewrite_failed(const char* path, const char* step, const char* temp_path) {
     int saved = errno;
     if (temp_path) unlink(temp_path);
     pending_temp = nullptr;
-    fprintf(stderr, "minicc-format: cannot rewrite '%s': %s: %s\n", path, step, strerror(saved));
+    fputs("minicc-format: cannot rewrite '", stderr);
+    write_path(path);
+    fprintf(stderr, "': %s: %s\n", step, strerror(saved));
     return false;
 }
 
@@ -274,9 +284,9 @@ bool replace_file(const char* path, const char* text, size_t length, const file_
         // that text.
         unlink(temp_path);
         pending_temp = nullptr;
-        fprintf(stderr,
-                "minicc-format: error: '%s' changed while it was being formatted; left as it is\n",
-                path);
+        fputs("minicc-format: error: '", stderr);
+        write_path(path);
+        fputs("' changed while it was being formatted; left as it is\n", stderr);
     } else if (rename(temp_path, target) != 0) {
         rewrite_failed(path, "rename", temp_path);
     } else {
