@@ -30,8 +30,9 @@ __all__ = [
 _SONAME = "libminicc.so.0.1"
 
 # The library's tree store is one per process: every call into it, freeing
-# included, runs under this lock.
-_lock = threading.Lock()
+# included, runs under this lock. Reentrant, since a finalizer that frees
+# another document may run in this thread while it is held.
+_lock = threading.RLock()
 
 
 class _Place(ctypes.Structure):
