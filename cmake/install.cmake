@@ -84,3 +84,20 @@ if(TARGET minicc_shared)
     configure_file(cmake/minicc-shared.pc.in ${PROJECT_BINARY_DIR}/minicc-shared.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/minicc-shared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
+
+# The Python package, where Debian's python3 looks under the prefix. Its
+# _paths.py names the library's directory relative to the package, so the
+# prefix can still be moved; an absolute directory stays absolute.
+set(MINICC_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where `cmake --install` puts the Python package minicc (relative to the prefix)")
+if(TARGET minicc_shared)
+    if(IS_ABSOLUTE "${MINICC_PYTHON_DIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+        set(MINICC_PYTHON_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+    else()
+        file(RELATIVE_PATH MINICC_PYTHON_LIBDIR "/${MINICC_PYTHON_DIR}/minicc" "/${CMAKE_INSTALL_LIBDIR}")
+    endif()
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/python/_paths.py
+        CONTENT "# Written by CMake at configure time.\nLIBRARY_DIR = \"@MINICC_PYTHON_LIBDIR@\"\n" @ONLY)
+    install(FILES python/minicc/__init__.py python/minicc/py.typed ${PROJECT_BINARY_DIR}/python/_paths.py
+        DESTINATION ${MINICC_PYTHON_DIR}/minicc)
+endif()

@@ -1,0 +1,14 @@
+import os
+from pathlib import Path
+
+import pytest
+
+SOURCE_DIR = Path(os.environ.get("MINICC_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+
+
+@pytest.fixture(scope="session")
+def minicc_parse() -> str:
+    path = os.environ.get("MINICC_PARSE")
+    if not path:
+        pytest.fail("MINICC_PARSE names no minicc-parse (ctest sets it)")
+    return path

@@ -1,0 +1,253 @@
+"""The Python package against the build's minicc-parse and its own JSON."""
+
+import json
+import os
+import subprocess
+import sys
+import threading
+from pathlib import Path
+
+import pytest
+
+import minicc
+from conftest import SOURCE_DIR
+
+
+def full_tree(depth: int) -> str:
+    return "return 1" if depth == 0 else f"if (1) {full_tree(depth - 1)} else {full_tree(depth - 1)}"
+
+
+FILES = sorted((SOURCE_DIR / "examples").glob("*.c")) + sorted((SOURCE_DIR / "tests/lit/Inputs").glob("*.c"))
+
+# Every kind of error, the reading going on after each, and bytes that are
+# not text, so that both the JSON's escaping and the places are compared.
+SOURCES = {
+    "empty": b"",
+    "expected statement": b"x return 1",
+    "expected token": b"return x\nif 1) return 2",
+    "missing rparen": b"if (1 return 2 else return 3",
+    "typo fix": b"retrun 1 if (1) return 2 esle return 3",
+    "semicolon": b"return 1;\nreturn 2",
+    "block": b"if (1) { return 4 }",
+    "nesting": ("if (1) " * 1003 + "return 0 else return 1 else return 2").encode(),
+    "tree store": ("return 0\n" + full_tree(15) + " return 2").encode(),
+    "crlf and tabs": b"if (1)\r\n\treturn 2\r\nelse\treturn 3\r\n",
+    "invalid bytes": b"return \xff\x00 1 \xc3\xa9 return 2 /* open",
+    "comment": b"// c\nreturn /* x */ 7",
+    "digits run on": b"return 42abc return 5",
+}
+CASES = [pytest.param(p.read_bytes(), id=p.name) for p in FILES] + [
+    pytest.param(v, id=k) for k, v in SOURCES.items()
+]
+
+
+def command_json(minicc_parse: str, source: bytes) -> bytes:
+    run = subprocess.run([minicc_parse, "--json", "-k", "--max-errors=0", "-"], input=source,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    assert run.returncode in (0, 1)
+    return run.stdout
+
+
+def point(node: dict) -> minicc.Point:
+    return minicc.Point(node["line"], node["column"], node["offset"])
+
+
+def check_statement(statement: minicc.Statement, node: dict) -> None:
+    assert statement.kind == {"STATEMENT_RETURN": "return", "STATEMENT_IF_ELSE": "if"}[node["type"]]
+    assert statement.start == point(node)
+    assert statement.end == point(node["end"])
+    assert statement.constant == node["expression"]["str"]
+    assert statement.constant_start == point(node["expression"])
+    for child, key in ((statement.then, "statement_if"), (statement.else_, "statement_else")):
+        if node.get(key) is None:
+            assert child is None
+        else:
+            check_statement(child, node[key])
+
+
+def error_json(error: minicc.Error) -> dict:
+    def place(p: minicc.Point) -> dict:
+        return {"offset": p.offset, "line": p.line, "column": p.column}
+
+    return {
+        **place(error.place),
+        "expected": error.expected,
+        "found": error.found,
+        "message": error.message,
+        "note": error.note,
+        "fix": None if error.fix is None else [
+            {"start": place(e.start), "end": place(e.end), "text": e.text} for e in error.fix],
+        "related": [{**place(r.place), "message": r.message} for r in error.related],
+    }
+
+
+@pytest.mark.parametrize("source", CASES)
+def test_json_is_the_commands(minicc_parse, source):
+    assert minicc.parse(source).to_json().encode("utf-8", "surrogateescape") == command_json(minicc_parse,
+                                                                                              source)
+
+
+@pytest.mark.parametrize("source", CASES)
+def test_nodes_and_errors_match_the_json(source):
+    doc = minicc.parse(source)
+    tree = json.loads(doc.to_json())
+    assert len(doc.statements) == len(tree["statements"])
+    for statement, node in zip(doc.statements, tree["statements"]):
+        check_statement(statement, node)
+    assert [error_json(e) for e in doc.errors] == tree["errors"]
+    # Iterating a statement reaches every one below it, each once.
+    below = [s for top in doc.statements for s in top]
+    assert len(list(doc.nodes())) == len(doc.statements) + len(below)
+    assert len({id(s) for s in doc.nodes()}) == len(list(doc.nodes()))
+
+
+@pytest.mark.parametrize("source", CASES)
+def test_each_fix_removes_its_error(source):
+    doc = minicc.parse(source)
+    for error in doc.errors:
+        if error.fix is None:
+            continue
+        fixed = bytearray(doc.source)
+        for edit in sorted(error.fix, key=lambda e: e.start.offset, reverse=True):
+            fixed[edit.start.offset:edit.end.offset] = edit.text.encode()
+        # The error's place in the fixed source: moved by the edits before it.
+        moved = error.place.offset + sum(len(e.text.encode()) - (e.end.offset - e.start.offset)
+                                         for e in error.fix if e.end.offset <= error.place.offset)
+        after = minicc.parse(bytes(fixed))
+        assert (moved, error.message) not in [(e.place.offset, e.message) for e in after.errors]
+
+
+@pytest.mark.parametrize("source", CASES)
+def test_tokens_cover_the_source(source):
+    tokens = minicc.parse(source).tokens
+    assert tokens[-1].type == "TOKEN_EOF"
+    assert all(t.type != "TOKEN_EOF" for t in tokens[:-1])
+    last, line, line_start = 0, 1, 0
+    for token in tokens:
+        assert last <= token.start.offset <= token.end <= len(source)
+        assert token.text == source[token.start.offset:token.end]
+        # The line and column are those of the offset: counted in bytes from
+        # the last line feed before it, both from 1.
+        gap = source[last:token.start.offset]
+        if b"\n" in gap:
+            line += gap.count(b"\n")
+            line_start = last + gap.rfind(b"\n") + 1
+        assert (token.start.line, token.start.column) == (line, token.start.offset - line_start + 1)
+        last = token.end
+
+
+@pytest.mark.parametrize(
+    "source, types",
+    [
+        ("if (1) return 2 else return 3",
+         ["IF", "LPAREN", "CONSTANT", "RPAREN", "RETURN", "CONSTANT", "ELSE", "RETURN", "CONSTANT", "EOF"]),
+        ("int void x { } ;", ["INT", "VOID", "IDENTIFIER", "LBRACE", "RBRACE", "SEMICOLON", "EOF"]),
+        ("return 42abc", ["RETURN", "INVALID", "IDENTIFIER", "EOF"]),
+        ("", ["EOF"]),
+    ],
+)
+def test_token_types(source, types):
+    assert [t.type for t in minicc.parse(source).tokens] == ["TOKEN_" + t for t in types]
+
+
+def test_tree_shape():
+    doc = minicc.parse((SOURCE_DIR / "examples/else_if.c").read_bytes())
+    (top,) = doc.statements
+    assert (top.kind, top.constant, top.then.kind, top.then.constant) == ("if", "1", "return", "10")
+    assert (top.else_.kind, top.else_.constant, top.else_.else_.constant) == ("if", "2", "0")
+    assert [s.constant for s in top] == ["10", "2", "3", "30", "31", "0"]
+    assert top.else_offset == doc.source.index(b"else")
+    assert doc.errors == ()
+
+
+@pytest.mark.parametrize(
+    "source, kind",
+    [
+        (b"x", "expected_statement"),
+        (b"return x", "expected_token"),
+        (SOURCES["nesting"], "nesting"),
+        (SOURCES["tree store"], "tree_store"),
+    ],
+)
+def test_error_kinds(source, kind):
+    assert minicc.parse(source).errors[0].kind == kind
+
+
+def test_steps_match_the_errors():
+    doc = minicc.parse(SOURCES["typo fix"])
+    steps = doc.steps
+    errors = [s.error for s in steps if s.kind == "error"]
+    assert errors == list(range(len(doc.errors)))
+    assert {s.rule for s in steps if s.kind == "resume"} <= {"statement", "line", "comment", "end"}
+    leaves = [s for s in steps if s.kind == "leave"]
+    assert len(leaves) == len(list(doc.nodes()))
+    assert all(s.statement_type is not None and s.other is not None for s in leaves)
+
+
+def test_str_is_read_as_utf8():
+    text = "return 1 é return 2"
+    assert minicc.parse(text).to_json() == minicc.parse(text.encode()).to_json()
+    assert minicc.parse(bytearray(b"return 1")).to_json() == minicc.parse(memoryview(b"return 1")).to_json()
+
+
+@pytest.mark.parametrize("value", [None, 1, 1.5, ["return 1"], object(), Path("x.c")])
+def test_wrong_types_raise(value):
+    with pytest.raises(TypeError):
+        minicc.parse(value)
+
+
+def test_unencodable_text_raises_valueerror():
+    with pytest.raises(ValueError):
+        minicc.parse("return 1 \ud800")
+
+
+def test_threads_agree():
+    # The small sources: the large ones would only make it slow.
+    sources = [c.values[0] for c in CASES if len(c.values[0]) < 10000]
+    want = [minicc.parse(s).to_json() for s in sources]
+    results = {}
+
+    def work(n):
+        got = []
+        for _ in range(3):
+            for s in sources:
+                doc = minicc.parse(s)
+                got.append((doc.to_json(), len(doc.tokens), len(doc.errors)))
+        results[n] = got
+
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    expected = [(w, len(minicc.parse(s).tokens), len(minicc.parse(s).errors)) for w, s in zip(want, sources)] * 3
+    assert all(results[n] == expected for n in range(4))
+
+
+def test_installed_prefix(tmp_path):
+    build = os.environ.get("MINICC_BUILD_DIR")
+    if not build:
+        pytest.fail("MINICC_BUILD_DIR names no build (ctest sets it)")
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL)
+    (package,) = prefix.glob("lib/python3*/*-packages/minicc/__init__.py")
+    site = package.parent.parent
+    # Only the prefix's directory on the path, no site directories, and
+    # nothing in the environment that names the build's library.
+    script = (
+        "import sys; sys.path[:] = [sys.argv[1]] + [p for p in sys.path if 'lib-dynload' in p or p.endswith('.zip')"
+        " or p.endswith('/python3.' + str(sys.version_info[1]))]\n"
+        "import minicc\n"
+        "doc = minicc.parse(b'retrun 1')\n"
+        "maps = open('/proc/self/maps').read()\n"
+        "print(minicc.__file__); print(doc.errors[0].fix[0].text)\n"
+        "print([l.split()[-1] for l in maps.splitlines() if 'libminicc.so' in l][0])\n"
+    )
+    env = {k: v for k, v in os.environ.items() if k not in ("MINICC_LIBRARY", "PYTHONPATH")}
+    run = subprocess.run([sys.executable, "-I", "-S", "-c", script, str(site)], env=env, check=True,
+                         stdout=subprocess.PIPE, text=True)
+    file, fix, library = run.stdout.splitlines()
+    assert Path(file).is_relative_to(prefix)
+    assert fix == "return"
+    assert Path(library).resolve().is_relative_to(prefix.resolve())
