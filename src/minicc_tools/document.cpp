@@ -13,6 +13,14 @@
 #include "statement_reader.h"
 #include "tree_places.h"
 
+// Where one error's edits and related places stand in the document's arrays.
+struct error_extras {
+    uint32_t edit_first;
+    uint32_t edit_count;
+    uint32_t related_first;
+    uint32_t related_count;
+};
+
 // The document a caller holds, with what it owns behind it.
 struct document_store {
     minicc_document document;  // first, so that a document's address is the store's
@@ -28,19 +36,16 @@ struct document_store {
     size_t messages_used;
     size_t messages_capacity;
     char* json;
-    // Each error's fix and related places: error i has edit_counts[i]
-    // edits from edit_first[i] on, and likewise for related places.
+    // Each error's fix and related places, where error i's start in the
+    // arrays of all of them.
     minicc_edit* edits;
     size_t edit_count;
     size_t edit_capacity;
-    uint32_t* edit_first;
-    uint8_t* edit_counts;
     minicc_related* related;
     size_t related_count;
     size_t related_capacity;
-    uint32_t* related_first;
-    uint8_t* related_counts;
-    size_t error_extras_capacity;
+    error_extras* extras;
+    size_t extras_capacity;
     // Made on request.
     minicc_token* tokens;
     size_t token_count;
@@ -124,22 +129,11 @@ static minicc_place place_of(int offset, source_place place) {
 // error_count.
 static bool add_error_extras(document_store* store, const reported_error* error) {
     size_t index = store->document.error_count;
-    if (index >= store->error_extras_capacity) {
-        size_t wanted = store->error_extras_capacity ? store->error_extras_capacity * 2 : 64;
-        void* grown[4] = {realloc(store->edit_first, wanted * sizeof(uint32_t)), nullptr, nullptr,
-                          nullptr};
-        if (grown[0]) store->edit_first = (uint32_t*)grown[0];
-        grown[1] = grown[0] ? realloc(store->edit_counts, wanted) : nullptr;
-        if (grown[1]) store->edit_counts = (uint8_t*)grown[1];
-        grown[2] = grown[1] ? realloc(store->related_first, wanted * sizeof(uint32_t)) : nullptr;
-        if (grown[2]) store->related_first = (uint32_t*)grown[2];
-        grown[3] = grown[2] ? realloc(store->related_counts, wanted) : nullptr;
-        if (!grown[3]) return false;
-        store->related_counts = (uint8_t*)grown[3];
-        store->error_extras_capacity = wanted;
+    if (!grow((void**)&store->extras, &store->extras_capacity, index, sizeof(error_extras))) {
+        return false;
     }
-    store->edit_first[index] = (uint32_t)store->edit_count;
-    store->edit_counts[index] = (uint8_t)error->fix_count;
+    store->extras[index] = {(uint32_t)store->edit_count, (uint32_t)error->fix_count,
+                            (uint32_t)store->related_count, (uint32_t)error->related_count};
     for (int i = 0; i < error->fix_count; i++) {
         if (!grow((void**)&store->edits, &store->edit_capacity, store->edit_count,
                   sizeof(minicc_edit))) {
@@ -149,8 +143,6 @@ static bool add_error_extras(document_store* store, const reported_error* error)
         store->edits[store->edit_count++] = {place_of(edit->start, edit->start_place),
                                              place_of(edit->end, edit->end_place), edit->text};
     }
-    store->related_first[index] = (uint32_t)store->related_count;
-    store->related_counts[index] = (uint8_t)error->related_count;
     for (int i = 0; i < error->related_count; i++) {
         if (!grow((void**)&store->related, &store->related_capacity, store->related_count,
                   sizeof(minicc_related))) {
@@ -262,8 +254,8 @@ const minicc_edit* minicc_document_fix(const minicc_document* document, size_t e
     auto* store = (const document_store*)document;
     *count = 0;
     if (error >= document->error_count) return nullptr;
-    *count = store->edit_counts[error];
-    return store->edits ? store->edits + store->edit_first[error] : nullptr;
+    *count = store->extras[error].edit_count;
+    return store->edits ? store->edits + store->extras[error].edit_first : nullptr;
 }
 
 const minicc_related* minicc_document_related(const minicc_document* document, size_t error,
@@ -271,8 +263,8 @@ const minicc_related* minicc_document_related(const minicc_document* document, s
     auto* store = (const document_store*)document;
     *count = 0;
     if (error >= document->error_count) return nullptr;
-    *count = store->related_counts[error];
-    return store->related ? store->related + store->related_first[error] : nullptr;
+    *count = store->extras[error].related_count;
+    return store->related ? store->related + store->extras[error].related_first : nullptr;
 }
 
 const minicc_token* minicc_document_tokens(minicc_document* document, size_t* count) {
@@ -350,11 +342,8 @@ void minicc_document_free(minicc_document* document) {
     if (!document) return;
     auto* store = (document_store*)document;
     free(store->edits);
-    free(store->edit_first);
-    free(store->edit_counts);
     free(store->related);
-    free(store->related_first);
-    free(store->related_counts);
+    free(store->extras);
     free(store->tokens);
     free(store->steps);
     free(store->source);

@@ -303,13 +303,6 @@ static void find_related(const statement_read* read, const uint8_t* buf, reporte
     out->related[out->related_count++] = {(int)(read->related.start - buf), {}, message};
 }
 
-// Places come in the order of their offsets; one that does not is counted
-// from the start.
-static source_place place_at(place_cursor* places, int offset) {
-    if (offset < places->offset) return source_place_of(places->buf, offset);
-    return place_cursor_advance(places, offset);
-}
-
 void report_of_read(const statement_read* read, const uint8_t* buf, int size, place_cursor* places,
                     reported_error* out) {
     out->result = read->result;
@@ -330,15 +323,15 @@ void report_of_read(const statement_read* read, const uint8_t* buf, int size, pl
     // In the order of the offsets: a related place, a fix's start, the
     // error, a fix's end.
     for (int i = 0; i < out->related_count; i++) {
-        out->related[i].place = place_at(places, out->related[i].offset);
+        out->related[i].place = place_cursor_at(places, out->related[i].offset);
     }
     for (int i = 0; i < out->fix_count; i++) {
-        out->fix[i].start_place = place_at(places, out->fix[i].start);
+        out->fix[i].start_place = place_cursor_at(places, out->fix[i].start);
     }
-    out->place = place_at(places, out->offset);
+    out->place = place_cursor_at(places, out->offset);
     for (int i = 0; i < out->fix_count; i++) {
         out->fix[i].end_place = out->fix[i].end == out->fix[i].start
                                     ? out->fix[i].start_place
-                                    : place_at(places, out->fix[i].end);
+                                    : place_cursor_at(places, out->fix[i].end);
     }
 }

@@ -197,37 +197,38 @@ void write_error_report(FILE* out, const char* file_name, const uint8_t* buf, in
                     message, color, -1, nullptr);
 }
 
+// "FILE:LINE:COLUMN: note: NOTE", at the error's place.
+static void write_note(FILE* out, const char* file_name, source_place place, const char* note,
+                       bool color) {
+    write_place(out, file_name, place, color);
+    fprintf(out, "%snote: %s%s\n", color ? bold_cyan : "", color ? reset : "", note);
+}
+
 void write_located_error(FILE* out, const char* file_name, const uint8_t* buf, int size, int offset,
                          source_place place, const char* message, const char* note, bool color) {
     write_report_at(out, file_name, buf, size, offset, place, "error", message, color, -1, nullptr);
-    if (!note) return;
-    write_place(out, file_name, place, color);
-    fprintf(out, "%snote: %s%s\n", color ? bold_cyan : "", color ? reset : "", note);
+    if (note) write_note(out, file_name, place, note, color);
 }
 
 // A fix is shown where its text goes on the error's line: an insertion or a
 // replacement whose text is not blank. Lines on either side of a line feed
 // are other lines, so a fix that starts on another line is not shown.
-static bool shows_fix(const uint8_t* buf, const reported_error* error, int* fix_at) {
+static bool shows_fix(const reported_error* error, int* fix_at) {
     if (error->fix_count != 1) return false;
     const fix_edit* edit = &error->fix[0];
     if (edit->text[strspn(edit->text, " ")] == '\0') return false;
     if (edit->start_place.line != error->place.line) return false;
     *fix_at = edit->start;
-    (void)buf;
     return true;
 }
 
 void write_reported_error(FILE* out, const char* file_name, const uint8_t* buf, int size,
                           const reported_error* error, bool color) {
     int fix_at = -1;
-    bool fix = shows_fix(buf, error, &fix_at);
+    bool fix = shows_fix(error, &fix_at);
     write_report_at(out, file_name, buf, size, error->offset, error->place, "error", error->message,
                     color, fix_at, fix ? error->fix[0].text : nullptr);
-    if (error->note) {
-        write_place(out, file_name, error->place, color);
-        fprintf(out, "%snote: %s%s\n", color ? bold_cyan : "", color ? reset : "", error->note);
-    }
+    if (error->note) write_note(out, file_name, error->place, error->note, color);
     for (int i = 0; i < error->related_count; i++) {
         const related_place* related = &error->related[i];
         write_report_at(out, file_name, buf, size, related->offset, related->place, "note",

@@ -29,6 +29,11 @@ source_place place_cursor_behind(const place_cursor* cursor, int offset) {
     return {line, offset - start + 1};
 }
 
+source_place place_cursor_at(place_cursor* cursor, int offset) {
+    if (offset < cursor->offset) return place_cursor_behind(cursor, offset);
+    return place_cursor_advance(cursor, offset);
+}
+
 source_place place_cursor_ahead(place_cursor* ahead, const place_cursor* behind, int offset) {
     if (ahead->offset > offset || ahead->offset < behind->offset) *ahead = *behind;
     return place_cursor_advance(ahead, offset);

@@ -28,6 +28,11 @@ place_cursor place_cursor_start(const uint8_t* buf);
 // offset must not be below the cursor's; the cursor moves up to it.
 source_place place_cursor_advance(place_cursor* cursor, int offset);
 
+// The place of any offset: counted on from the cursor, which moves up to it,
+// or, for one a little behind it, counted back; for places that come in
+// order but for a few just before the last one.
+source_place place_cursor_at(place_cursor* cursor, int offset);
+
 // A place behind the cursor, counted back from it, which stays where it is:
 // for an offset a little behind, such as a token's end after the next token
 // was lexed.

@@ -22,20 +22,13 @@ struct walk {
     place_cursor* places;
 };
 
-// Counts places only for the steps, which come nearly in the order of the
-// offsets: a statement's end is behind the look-ahead that ended it.
-static source_place place_of(place_cursor* places, int offset) {
-    if (offset < places->offset) return place_cursor_behind(places, offset);
-    return place_cursor_advance(places, offset);
-}
-
 static source_place emit(walk* w, step_kind kind, ::token token) {
     if (!w->steps) return {};
     parse_step step = {};
     step.kind = kind;
     step.depth = w->depth;
     step.token = token;
-    step.place = place_of(w->places, (int)(token.start - w->places->buf));
+    step.place = place_cursor_at(w->places, (int)(token.start - w->places->buf));
     step.other = -1;
     step_sink_write(w->steps, &step);
     return step.place;
@@ -108,7 +101,7 @@ static bool leave(walk* w, statement_type type, token first, source_place first_
     step.depth = w->depth;
     step.token = w->read->last;
     const uint8_t* buf = w->places->buf;
-    step.place = place_of(w->places, (int)(w->read->last.end - buf));
+    step.place = place_cursor_at(w->places, (int)(w->read->last.end - buf));
     step.other = (int)(first.start - buf);
     step.other_place = first_place;
     step.type = type;
@@ -126,7 +119,7 @@ static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token,
     const uint8_t* buf = w->places->buf;
     step.other = (int)(if_token.start - buf);
     step.other_place = if_place;
-    step.place = place_of(w->places, (int)(token.start - buf));
+    step.place = place_cursor_at(w->places, (int)(token.start - buf));
     step_sink_write(w->steps, &step);
 }
 
@@ -218,7 +211,7 @@ static void emit_reader_step(statement_reader* reader, step_kind kind, ::token t
     parse_step step = {};
     step.kind = kind;
     step.token = token;
-    step.place = place_of(&reader->step_places, (int)(token.start - reader->buf));
+    step.place = place_cursor_at(&reader->step_places, (int)(token.start - reader->buf));
     step.other = -1;
     step.rule = rule;
     step.read = read;
