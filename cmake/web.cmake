@@ -5,21 +5,52 @@
 set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js web/fixes.js
     web/steps.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
+set(MINICC_WEB_DOCUMENT ${PROJECT_SOURCE_DIR}/web/module/document.js)
+# What both builds of the module share: the entry points, the memory that
+# grows with the document, and the two scripts of its API.
+set(MINICC_WEB_LINK_OPTIONS
+    -sMODULARIZE=1
+    -sEXPORT_NAME=createMinicc
+    -sSINGLE_FILE=1
+    # A 1 MB source makes documents of tens of megabytes.
+    -sALLOW_MEMORY_GROWTH=1
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release,_minicc_web_format,_minicc_web_fix,_minicc_web_steps,_minicc_web_status,_minicc_web_count,_minicc_web_document,_minicc_web_document_tokens,_minicc_web_document_steps,_minicc_web_document_fix,_minicc_web_document_related,_minicc_web_document_free
+    "--post-js=${MINICC_WEB_API}"
+    "--post-js=${MINICC_WEB_DOCUMENT}")
 
 add_executable(minicc_web src/minicc_host/main_web.cpp)
 # Of the host target it takes only the check's report (assert_report.cpp): it
 # binds the fatal check and reads no files itself.
 target_link_libraries(minicc_web PRIVATE minicc_tools minicc_host)
-set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js LINK_DEPENDS ${MINICC_WEB_API})
-target_link_options(minicc_web PRIVATE
-    -sMODULARIZE=1
-    -sEXPORT_NAME=createMinicc
-    -sSINGLE_FILE=1
-    -sENVIRONMENT=web,worker,node
-    # A 1 MB source makes documents of tens of megabytes.
-    -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release,_minicc_web_format,_minicc_web_fix,_minicc_web_steps,_minicc_web_status,_minicc_web_count
-    "--post-js=${MINICC_WEB_API}")
+set_target_properties(minicc_web PROPERTIES OUTPUT_NAME minicc SUFFIX .js
+    LINK_DEPENDS "${MINICC_WEB_API};${MINICC_WEB_DOCUMENT}")
+target_link_options(minicc_web PRIVATE ${MINICC_WEB_LINK_OPTIONS} -sENVIRONMENT=web,worker,node)
+
+# The npm package, in npm/: the module again as an ES module, for browsers,
+# workers and Node alike (no Node-only code, so it needs neither require nor
+# the file system: the WebAssembly is inside), beneath the package's own
+# index.js; `npm pack` makes minicc-VERSION.tgz of it.
+set(MINICC_NPM_DIR ${PROJECT_BINARY_DIR}/npm)
+set(MINICC_NPM_TARBALL ${PROJECT_BINARY_DIR}/minicc-${PROJECT_VERSION}.tgz)
+add_executable(minicc_npm_module src/minicc_host/main_web.cpp)
+target_link_libraries(minicc_npm_module PRIVATE minicc_tools minicc_host)
+set_target_properties(minicc_npm_module PROPERTIES OUTPUT_NAME minicc_module SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${MINICC_NPM_DIR} LINK_DEPENDS "${MINICC_WEB_API};${MINICC_WEB_DOCUMENT}")
+target_link_options(minicc_npm_module PRIVATE ${MINICC_WEB_LINK_OPTIONS} -sEXPORT_ES6=1 -sENVIRONMENT=web,worker)
+configure_file(web/npm/package.json.in ${MINICC_NPM_DIR}/package.json @ONLY)
+set(MINICC_NPM_FILES ${MINICC_NPM_DIR}/package.json)
+foreach(name IN ITEMS index.js index.d.ts README.md)
+    add_custom_command(OUTPUT ${MINICC_NPM_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/npm/${name} ${MINICC_NPM_DIR}/${name}
+        DEPENDS ${PROJECT_SOURCE_DIR}/web/npm/${name} VERBATIM)
+    list(APPEND MINICC_NPM_FILES ${MINICC_NPM_DIR}/${name})
+endforeach()
+find_program(MINICC_NPM NAMES npm REQUIRED)
+add_custom_command(OUTPUT ${MINICC_NPM_TARBALL}
+    COMMAND ${MINICC_NPM} pack --offline --silent --pack-destination ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${MINICC_NPM_DIR}
+    DEPENDS minicc_npm_module ${MINICC_NPM_FILES} VERBATIM)
+add_custom_target(minicc_npm_pack ALL DEPENDS ${MINICC_NPM_TARBALL})
 
 # The page and its assets, copied on every build; the examples become a
 # script, since a page opened from file:// cannot read files beside it.
@@ -61,3 +92,12 @@ add_test(NAME web-browser
     COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/browser.test.mjs)
 set_tests_properties(web-browser PROPERTIES FIXTURES_REQUIRED web-installed ENVIRONMENT
     "MINICC_WEB_DIR=${MINICC_WEB_TEST_PREFIX}/${CMAKE_INSTALL_DATADIR}/minicc/web;MINICC_SCREENSHOT=${PROJECT_BINARY_DIR}/playground.png;MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE}")
+
+# The package, installed from its tarball into a fresh folder, against the
+# native command, in Node and in the browser.
+add_test(NAME web-package
+    COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/package.test.mjs)
+add_test(NAME web-package-browser
+    COMMAND ${MINICC_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/package_browser.test.mjs)
+set_tests_properties(web-package web-package-browser PROPERTIES ENVIRONMENT
+    "MINICC_PACKAGE=${MINICC_NPM_TARBALL};MINICC_NPM=${MINICC_NPM};MINICC_NATIVE_PARSE=${MINICC_NATIVE_PARSE};MINICC_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -4,7 +4,8 @@
 // the trees of all good statements), handed to the page as NUL-terminated
 // text with its length; the source laid out or with every fix applied, as
 // minicc-format gives them; and the steps of the reading as the document's
-// array of records. Also the web binding of the fatal check: instead of
+// array of records; and, for the npm package, the document interface itself,
+// whose records the package reads from the module's memory. Also the web binding of the fatal check: instead of
 // ending the program it returns to the entry point, so even a fault inside
 // minicc leaves the module ready for the next call.
 #include <malloc.h>
@@ -45,7 +46,14 @@ static char* edited;
 static uint32_t returned_status;
 static size_t returned_count;
 
-// The page reads the steps as 13 words each.
+// The page and the package read the records as 32-bit words: these counts
+// are theirs (web/module/document.js).
+static_assert(sizeof(minicc_document) == 4 * sizeof(int32_t), "minicc_document is 4 words");
+static_assert(sizeof(minicc_statement) == 15 * sizeof(int32_t), "minicc_statement is 15 words");
+static_assert(sizeof(minicc_error) == 9 * sizeof(int32_t), "minicc_error is 9 words");
+static_assert(sizeof(minicc_edit) == 7 * sizeof(int32_t), "minicc_edit is 7 words");
+static_assert(sizeof(minicc_related) == 4 * sizeof(int32_t), "minicc_related is 4 words");
+static_assert(sizeof(minicc_token) == 5 * sizeof(int32_t), "minicc_token is 5 words");
 static_assert(sizeof(minicc_step) == 13 * sizeof(int32_t), "minicc_step is 13 words");
 
 // The entry points that make a document or a text of their own: whatever
@@ -192,6 +200,42 @@ static const void* web_job_run(web_job job, const uint8_t* buf, int size) {
     return result;
 }
 
+// The documents the package reads record by record. Unlike the runs above,
+// each belongs to its caller from minicc_web_document until
+// minicc_web_document_free: the module keeps none of them.
+enum web_document_job : uint32_t {
+    WEB_DOCUMENT_PARSE = 0,
+    WEB_DOCUMENT_TOKENS = 1,
+    WEB_DOCUMENT_STEPS = 2,
+};
+
+// Runs one document job with the fatal check bound to return here: null
+// after a fault (minicc_web_fault says which) or when memory ran out; the
+// records' count in returned_length.
+static const void* web_document_run(web_document_job job, minicc_document* document,
+                                    const uint8_t* buf, int size) {
+    fault_report[0] = '\0';
+    returned_length = 0;
+    const void* result = nullptr;
+    jmp_buf here;
+    if (setjmp(here) == 0) {
+        run_return = &here;
+        size_t count = 0;
+        switch (job) {
+        case WEB_DOCUMENT_PARSE: result = minicc_parse_document(buf, (size_t)size); break;
+        case WEB_DOCUMENT_TOKENS: result = minicc_document_tokens(document, &count); break;
+        case WEB_DOCUMENT_STEPS: result = minicc_document_steps(document, &count); break;
+        }
+        returned_length = count;
+    } else {
+        parse_run_abandon();
+        result = nullptr;
+    }
+    run_return = nullptr;
+    malloc_class_arena_reset();
+    return result;
+}
+
 extern "C" {
 
 const char* minicc_web_tokens(const uint8_t* buf, int size) {
@@ -241,6 +285,34 @@ size_t minicc_web_length() { return returned_length; }
 // Gives back the document or text of the last call once the page has copied
 // it, so that the module holds nothing of it until the next call.
 void minicc_web_release() { release_kept(); }
+
+// The document of buf[0, size), for the caller to free with
+// minicc_web_document_free; null after a fault or when memory ran out.
+minicc_document* minicc_web_document(const uint8_t* buf, int size) {
+    return (minicc_document*)web_document_run(WEB_DOCUMENT_PARSE, nullptr, buf, size);
+}
+
+// The document's tokens and steps, minicc_web_length of them; they live as
+// long as the document. Null after a fault or when memory ran out.
+const minicc_token* minicc_web_document_tokens(minicc_document* document) {
+    return (const minicc_token*)web_document_run(WEB_DOCUMENT_TOKENS, document, nullptr, 0);
+}
+
+const minicc_step* minicc_web_document_steps(minicc_document* document) {
+    return (const minicc_step*)web_document_run(WEB_DOCUMENT_STEPS, document, nullptr, 0);
+}
+
+// Error `error`'s fix and related places, minicc_web_length of them.
+const minicc_edit* minicc_web_document_fix(const minicc_document* document, size_t error) {
+    return minicc_document_fix(document, error, &returned_length);
+}
+
+const minicc_related* minicc_web_document_related(const minicc_document* document,
+                                                  size_t error) {
+    return minicc_document_related(document, error, &returned_length);
+}
+
+void minicc_web_document_free(minicc_document* document) { minicc_document_free(document); }
 
 // Bytes of the C heap in use, for the tests that check the runs leak nothing.
 size_t minicc_web_heap_in_use() { return mallinfo().uordblks; }

@@ -43,17 +43,25 @@
     }
   }
 
+  // For the documents of document.js, which read their own results.
+  Module['callWithSource'] = call;
+
   function run(entry, bytes) {
     return call(entry, bytes, (doc) => text_at(doc, Module['_minicc_web_length']()));
   }
 
-  // A format's or a fix's text with its status and count.
+  // A format's or a fix's text, and its bytes as they are, with its status
+  // and count.
   function edited(entry, statuses, bytes) {
-    return call(entry, bytes, (ptr) => ({
-      status: statuses[Module['_minicc_web_status']()],
-      text: text_at(ptr, Module['_minicc_web_length']()),
-      count: Module['_minicc_web_count'](),
-    }));
+    return call(entry, bytes, (ptr) => {
+      const length = Module['_minicc_web_length']();
+      return {
+        status: statuses[Module['_minicc_web_status']()],
+        text: text_at(ptr, length),
+        bytes: HEAPU8.slice(ptr, ptr + length),
+        count: Module['_minicc_web_count'](),
+      };
+    });
   }
 
   const STEP_WORDS = 13;
