@@ -7,18 +7,16 @@
 //   MINICC_NATIVE_PARSE  the native minicc-parse
 //   MINICC_SOURCE_DIR    the repository (inputs)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
+import { edgeCases, fullTree, inputFiles, litMadeInputs, native, nativeFormat, nativeParse, nativeSteps, PARSE_ARGS,
+  someInputs, sourceDir } from './native.mjs';
 import { brokenProgram, randomProgram, rng } from './random_programs.mjs';
 
-const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
-const nativeParse = process.env.MINICC_NATIVE_PARSE ?? path.join(sourceDir, 'build/release/minicc-parse');
 
 let m;
 before(async () => {
@@ -27,58 +25,12 @@ before(async () => {
   m = await createMinicc({ printErr() {} });
 });
 
-// The command's standard output, whatever its status (1 on a syntax error
-// or an invalid token).
-function native(args, bytes) {
-  try {
-    return execFileSync(nativeParse, [...args, '-'], { input: bytes, maxBuffer: 1 << 30, stdio: ['pipe', 'pipe', 'ignore'] });
-  } catch (e) {
-    if (e.status !== 1) throw e;
-    return e.stdout;
-  }
-}
-
-// The command whose document m.parse returns.
-const PARSE_ARGS = ['--json', '-k', '--max-errors=0'];
-
 function assertSameAsNative(bytes, what) {
   const lex = JSON.parse(m.lex(bytes));
   assert.deepEqual(lex, JSON.parse(native(['--tokens', '--json'], bytes).toString('utf8')), `tokens of ${what}`);
   const parse = JSON.parse(m.parse(bytes));
   assert.deepEqual(parse, JSON.parse(native(PARSE_ARGS, bytes).toString('utf8')), `parse of ${what}`);
   return { lex, parse };
-}
-
-const inputFiles = [
-  ...fs.readdirSync(path.join(sourceDir, 'tests/lit/Inputs')).map((f) => path.join('tests/lit/Inputs', f)),
-  ...fs.readdirSync(path.join(sourceDir, 'examples')).map((f) => path.join('examples', f)),
-].filter((f) => f.endsWith('.c'));
-
-// The inputs that the lit tests make as they run: each `printf '...'` and
-// each `python3 -c "..." > FILE.c` of their RUN lines, made here by the same
-// programs (lit's own shell runs printf as the program, not a builtin, and
-// reads %% as %).
-function litMadeInputs() {
-  const tests = [];
-  const walk = (dir) => {
-    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-      const file = path.join(dir, entry.name);
-      if (entry.isDirectory()) walk(file);
-      else if (entry.name.endsWith('.test')) tests.push(file);
-    }
-  };
-  walk(path.join(sourceDir, 'tests/lit'));
-  const inputs = [];
-  for (const file of tests) {
-    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-      if (!line.startsWith('RUN:')) continue;
-      const made = (program, args) => inputs.push([`${path.relative(sourceDir, file)}: ${program} ${args.join(' ')}`,
-        execFileSync(program, args, { maxBuffer: 1 << 30 })]);
-      for (const [, text] of line.matchAll(/printf '([^']*)'/g)) made('printf', [text.replaceAll('%%', '%')]);
-      for (const [, code] of line.matchAll(/python3 -c "([^"]*)" > \S+\.c\b/g)) made('python3', ['-c', code.replaceAll('%%', '%')]);
-    }
-  }
-  return inputs;
 }
 
 describe('the module writes the native documents', () => {
@@ -109,19 +61,7 @@ describe('the module writes the native documents', () => {
     }
   });
 
-  // The edge cases of the input: nothing at all, a lone NUL, text that ends
-  // inside a token, the nesting limit and the tree store's limit (a full
-  // if/else tree of depth 16 is too large for the store on every target).
-  const cases = [
-    ['an empty source', ''],
-    ['a NUL byte', '\0'],
-    ['bytes from 0x80 up', 'return 1 \x80\xff\xe9'],
-    ['an unfinished if', 'if (1'],
-    ['1000 nested ifs', 'if (1) '.repeat(1000) + 'return 0'],
-    ['1001 nested ifs', 'if (1) '.repeat(1001) + 'return 0'],
-    ['a tree too large for the store', 'return 1\n' + fullTree(16)],
-  ];
-  for (const [name, text] of cases) {
+  for (const [name, text] of edgeCases) {
     test(`for ${name}`, () => assertSameAsNative(Buffer.from(text, 'latin1'), name));
   }
 
@@ -134,10 +74,6 @@ describe('the module writes the native documents', () => {
     assert.deepEqual([store.error.offset, store.error.expected], [9, null]);
   });
 });
-
-function fullTree(depth) {
-  return depth === 0 ? 'return 0' : `if (1) ${fullTree(depth - 1)} else ${fullTree(depth - 1)}`;
-}
 
 // count ifs without an else around a statement.
 const wrapped = (count, statement) => 'if (1) '.repeat(count) + statement;
@@ -304,32 +240,6 @@ function tracedSteps(bytes) {
     steps.push(step);
   }
   return steps;
-}
-
-const nativeSteps = (bytes) => native(['--trace', '--json', '-k', '--max-errors=0'], bytes).toString('utf8')
-  .split('\n').filter((l) => l !== '').map((l) => JSON.parse(l));
-
-// minicc-format's output and status for bytes.
-function nativeFormat(args, bytes) {
-  const format = path.join(path.dirname(nativeParse), 'minicc-format');
-  try {
-    return { status: 0, text: execFileSync(format, [...args, '-'], { input: bytes, stdio: ['pipe', 'pipe', 'ignore'] }).toString('utf8') };
-  } catch (e) {
-    if (e.status !== 1) throw e;
-    return { status: 1, text: e.stdout.toString('utf8') };
-  }
-}
-
-// The inputs of the step, format and fix comparisons: the files and seeded
-// random programs, good and broken.
-function someInputs() {
-  const inputs = inputFiles.map((file) => [file, fs.readFileSync(path.join(sourceDir, file))]);
-  const next = rng(20270101);
-  for (let i = 0; i < 80; i++) inputs.push([`random program ${i}`, Buffer.from(randomProgram(next))]);
-  for (let i = 0; i < 80; i++) inputs.push([`broken program ${i}`, Buffer.from(brokenProgram(next))]);
-  for (const text of ['', 'if (1', 'if 1 return 2\nretrun 3', '# x\nreturn 1 // y\n', 'if (1) '.repeat(1001) + 'return 0',
-    'return 1\n' + fullTree(16), 'if (1) return 2 else else return 3']) inputs.push([JSON.stringify(text), Buffer.from(text)]);
-  return inputs;
 }
 
 describe('the steps, the layout and the fixes', () => {

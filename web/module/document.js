@@ -43,13 +43,17 @@
   // becomes U+FFFD), a Uint8Array copied, so that the document does not
   // change when the caller's array does.
   function sourceBytes(source, what) {
-    let bytes;
-    if (typeof source === 'string') bytes = encoder.encode(source);
-    else if (source instanceof Uint8Array) bytes = source.slice();
-    else throw new TypeError(`minicc.${what}: the source must be a string or a Uint8Array, not ${describe(source)}`);
-    if (bytes.length > MAX_SOURCE_BYTES) {
-      throw new RangeError(`minicc.${what}: a source of ${bytes.length} bytes is over the limit of ${MAX_SOURCE_BYTES}`);
+    const tooLarge = (length) => new RangeError(`minicc.${what}: a source of ${length} bytes is over the limit of ${MAX_SOURCE_BYTES}`);
+    if (source instanceof Uint8Array) {
+      if (source.length > MAX_SOURCE_BYTES) throw tooLarge(source.length);
+      // new Uint8Array, not slice(): a Node Buffer's slice() is a view.
+      return new Uint8Array(source);
     }
+    if (typeof source !== 'string') {
+      throw new TypeError(`minicc.${what}: the source must be a string or a Uint8Array, not ${describe(source)}`);
+    }
+    const bytes = encoder.encode(source);
+    if (bytes.length > MAX_SOURCE_BYTES) throw tooLarge(bytes.length);
     return bytes;
   }
 
@@ -317,10 +321,21 @@
     }
   }
 
-  function parse(source) {
-    const bytes = sourceBytes(source, 'parse');
+  function documentOf(bytes) {
     const handle = Module['callWithSource'](Module['_minicc_web_document'], bytes, (ptr) => ptr);
     return new Document(handle, bytes);
+  }
+
+  const parse = (source) => documentOf(sourceBytes(source, 'parse'));
+
+  // The steps without the document.
+  function steps(source) {
+    const doc = documentOf(sourceBytes(source, 'steps'));
+    try {
+      return doc.steps;
+    } finally {
+      doc.delete();
+    }
   }
 
   // The text of a format or a fix, of the kind the source was given as.
@@ -330,7 +345,7 @@
     const bytes = sourceBytes(source, 'format');
     const result = Module['format'](bytes);
     if (result.status === 'done') return sameKind(source, result);
-    const doc = parse(bytes);
+    const doc = documentOf(bytes);
     const errors = doc.errors;
     doc.delete();
     throw new SyntaxErrors(errors);
@@ -340,5 +355,5 @@
     return sameKind(source, Module['fixAll'](sourceBytes(source, 'fix')));
   }
 
-  Module['api'] = Object.freeze({ parse, format, fix, Document, SyntaxErrors, TOKEN_TYPES, MAX_SOURCE_BYTES });
+  Module['api'] = Object.freeze({ parse, format, fix, steps, Document, SyntaxErrors, TOKEN_TYPES, MAX_SOURCE_BYTES });
 })();

@@ -31,14 +31,7 @@ export function fix(source) { return api().fix(source); }
 
 // The steps of the reading of source, as parse(source).steps, without
 // keeping the document.
-export function steps(source) {
-  const doc = parse(source);
-  try {
-    return doc.steps;
-  } finally {
-    doc.delete();
-  }
-}
+export function steps(source) { return api().steps(source); }
 
 // For instanceof: the classes of the module's values (the module makes
 // them as it loads).
