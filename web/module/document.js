@@ -79,6 +79,18 @@
     return s;
   }
 
+  // The text of the token types that have one; null where it varies.
+  const FIXED_TEXT = [null, '', null, null, 'int', 'void', 'return', 'if', 'else', '(', ')', '{', '}', ';'];
+
+  class Token {
+    constructor(type, text, start, end) {
+      this.type = type;
+      this.text = text;
+      this.start = start;
+      this.end = end;
+    }
+  }
+
   class Statement {
     constructor(doc, index) {
       this._doc = doc;
@@ -235,15 +247,17 @@
       if (this._tokens === null) {
         const w = this._records('_minicc_web_document_tokens', TOKEN_WORDS, 'listing the tokens');
         const source = this.source;
-        const tokens = [];
-        for (let at = 0; at < w.length; at += TOKEN_WORDS) {
-          const start = point(w, at + 1);
+        const tokens = new Array(w.length / TOKEN_WORDS);
+        for (let i = 0, at = 0; at < w.length; i++, at += TOKEN_WORDS) {
+          const type = w[at];
+          const offset = w[at + 1];
+          const line = w[at + 2];
+          const column = w[at + 3];
           const end = w[at + 4];
+          const text = type < FIXED_TEXT.length && FIXED_TEXT[type] !== null ? FIXED_TEXT[type] : byteText(source, offset, end);
           // No token holds a line feed: its end is on its first line.
-          tokens.push(Object.freeze({
-            type: name(TOKEN_TYPES, w[at]), text: byteText(source, start.offset, end), start,
-            end: { line: start.line, column: start.column + end - start.offset, offset: end },
-          }));
+          tokens[i] = new Token(name(TOKEN_TYPES, type), text, { line, column, offset },
+            { line, column: column + end - offset, offset: end });
         }
         this._tokens = Object.freeze(tokens);
       }
