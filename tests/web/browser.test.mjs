@@ -16,57 +16,27 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
+import { launchChromium } from './chromium.mjs';
+
 const require = createRequire(import.meta.url);
 const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
 const webDir = process.env.MINICC_WEB_DIR ?? path.join(sourceDir, 'build/wasm');
 
-function findChromium() {
-  if (process.env.MINICC_CHROMIUM) return process.env.MINICC_CHROMIUM;
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch {}
-    }
-  }
-  throw new Error('chromium not found on PATH (Debian package chromium; or set MINICC_CHROMIUM)');
-}
-
-let context;
+let browser;
 let page;
 let module;
-let profile;
 const pageErrors = [];
 
 before(async () => {
-  let playwright;
-  try {
-    playwright = require('playwright-core');
-  } catch {
-    throw new Error('playwright-core is missing: run `npm ci` in tests/web');
-  }
   const createMinicc = require(path.join(webDir, 'minicc.js'));
   module = await createMinicc({ printErr() {} });
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'minicc-chromium-'));
-  // Chromium's sandbox does not run as root: only then is it left off
-  // (Playwright passes --no-sandbox itself when chromiumSandbox is false).
-  context = await playwright.chromium.launchPersistentContext(profile, {
-    executablePath: findChromium(),
-    headless: true,
-    chromiumSandbox: process.getuid() !== 0,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1280, height: 720 },
-  });
-  page = context.pages()[0] ?? await context.newPage();
+  browser = await launchChromium();
+  page = browser.context.pages()[0] ?? await browser.context.newPage();
   page.on('pageerror', (e) => pageErrors.push(e.message));
 });
 
 after(async () => {
-  await context?.close();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  await browser?.close();
 });
 
 const docs = (text) => {
@@ -375,7 +345,7 @@ test('the source from the address is shown at once, with a note, while the modul
     }
     fs.writeFileSync(path.join(dir, 'minicc.js'), 'var createMinicc = () => new Promise(() => {});\n');
     const text = 'if (1) return 2\nreturn <3>\n';
-    const slow = await context.newPage();
+    const slow = await browser.context.newPage();
     try {
       await slow.goto(pathToFileURL(path.join(dir, 'index.html')).href + '#src=' + encodeURIComponent(text));
       await slow.waitForFunction((text) => document.getElementById('highlight').textContent === text + '\n', text);
@@ -439,7 +409,7 @@ test('the error messages beside the lines are never cut at the pane edge', async
 });
 
 test('the example selector names the example the page opens with, until it is edited', async () => {
-  const fresh = await context.newPage();
+  const fresh = await browser.context.newPage();
   try {
     await fresh.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
     await fresh.waitForSelector('body[data-ready]');
