@@ -1,5 +1,7 @@
-// The analysis of one source for the playground: the module's two documents,
-// parsed, and turned into flat typed arrays that the page reads as it draws.
+// The analysis of one source for the playground: the document of the
+// module's API (Module.api, the npm package's), read into flat typed arrays
+// that the page reads as it draws; its errors as the command's JSON writes
+// them.
 // The function is self-contained, since the page runs it in a worker from its
 // source text (and in the page itself where a worker cannot start). Offsets
 // in the documents count UTF-8 bytes; the editor counts UTF-16 code units:
@@ -62,19 +64,31 @@ function createAnalysis() {
   // The model of text (bytes: its UTF-8 form) and the buffers to transfer.
   function analyse(minicc, text, bytes) {
     const t1 = performance.now();
-    const lexText = minicc.lex(bytes);
-    const t2 = performance.now();
-    const parseText = minicc.parse(bytes);
-    const t3 = performance.now();
-    const tokens = JSON.parse(lexText).tokens;
-    const doc = JSON.parse(parseText);
-    const t4 = performance.now();
+    const doc = minicc.api.parse(bytes);
+    try {
+      const t2 = performance.now();
+      const tokens = doc.tokens;
+      const t3 = performance.now();
+      const errors = doc.errors.map((e) => e.toJSON());
+      const t4 = performance.now();
+      const m = modelOf(text, bytes, tokens, errors);
+      buildRows(m, doc.statements);
+      m.timings = { parse: t2 - t1, lex: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
+      const transfer = [];
+      for (const v of Object.values(m)) if (ArrayBuffer.isView(v)) transfer.push(v.buffer);
+      if (m.maps) transfer.push(m.maps.floor.buffer, m.maps.ceil.buffer, m.maps.toByte.buffer);
+      return { model: m, transfer };
+    } finally {
+      doc.delete();
+    }
+  }
 
+  function modelOf(text, bytes, tokens, errors) {
     const n = tokens.length;
     const m = {
       size: bytes.length,
-      errors: doc.errors,
-      errorOffset: Int32Array.from(doc.errors, (e) => e.offset),
+      errors,
+      errorOffset: Int32Array.from(errors, (e) => e.offset),
       lines: lineStarts(text),
       maps: bytes.length === text.length ? null : offsetMaps(text, bytes.length),
       typeNames: [],
@@ -99,22 +113,18 @@ function createAnalysis() {
         codes.set(t.type, code);
         m.typeNames.push(t.type);
       }
-      const end = t.offset + t.str.length;  // one code point a byte
+      const offset = t.start.offset;
+      const end = t.end.offset;
       m.tokenType[i] = code;
-      m.tokenOffset[i] = t.offset;
+      m.tokenOffset[i] = offset;
       m.tokenEnd[i] = end;
-      m.tokenLine[i] = t.line;
-      m.tokenColumn[i] = t.column;
-      m.tokenStart[i] = floor ? floor[t.offset] : t.offset;
+      m.tokenLine[i] = t.start.line;
+      m.tokenColumn[i] = t.start.column;
+      m.tokenStart[i] = floor ? floor[offset] : offset;
       m.tokenStop[i] = ceil ? ceil[end] : end;
       if (t.type === 'TOKEN_INVALID') m.invalid++;
     }
-    buildRows(m, doc.statements);
-    m.timings = { lex: t2 - t1, parse: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
-    const transfer = [];
-    for (const v of Object.values(m)) if (ArrayBuffer.isView(v)) transfer.push(v.buffer);
-    if (m.maps) transfer.push(m.maps.floor.buffer, m.maps.ceil.buffer, m.maps.toByte.buffer);
-    return { model: m, transfer };
+    return m;
   }
 
   // The tree as rows in document order: one per statement, one per
@@ -141,13 +151,14 @@ function createAnalysis() {
     };
     const tokenAt = (b) => lastAtMost(m.tokenOffset, b);
     function node(s, d, r) {
-      const isIf = s.type === 'STATEMENT_IF_ELSE';
-      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, s.offset, s.end.offset, tokenAt(s.offset));
-      const k = tokenAt(s.expression.offset);
+      const isIf = s.kind === 'if';
+      const start = s.start.offset;
+      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, start, s.end.offset, tokenAt(start));
+      const k = tokenAt(s.constantStart.offset);
       row(d + 1, ROW_EXPRESSION, 3, 0, m.tokenOffset[k], m.tokenEnd[k], k);
       if (isIf) {
-        for (const [name, code] of [['statement_if', 1], ['statement_else', 2]]) {
-          if (s[name]) node(s[name], d + 1, code);
+        for (const [child, code] of [[s.then, 1], [s.else, 2]]) {
+          if (child) node(child, d + 1, code);
           else row(d + 1, ROW_NONE, code, 0, -1, -1, -1);
         }
       }

@@ -5,9 +5,10 @@
 // text with its length; the source laid out or with every fix applied, as
 // minicc-format gives them; and the steps of the reading as the document's
 // array of records; and, for the npm package, the document interface itself,
-// whose records the package reads from the module's memory. Also the web binding of the fatal check: instead of
-// ending the program it returns to the entry point, so even a fault inside
-// minicc leaves the module ready for the next call.
+// whose records the package reads from the module's memory. Also the web
+// binding of the fatal check: instead of ending the program it returns to
+// the entry point, so even a fault inside minicc leaves the module ready for
+// the next call.
 #include <malloc.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -307,8 +308,7 @@ const minicc_edit* minicc_web_document_fix(const minicc_document* document, size
     return minicc_document_fix(document, error, &returned_length);
 }
 
-const minicc_related* minicc_web_document_related(const minicc_document* document,
-                                                  size_t error) {
+const minicc_related* minicc_web_document_related(const minicc_document* document, size_t error) {
     return minicc_document_related(document, error, &returned_length);
 }
 

@@ -138,14 +138,22 @@
     }
   }
 
-  function errorJson(e) {
-    return {
-      offset: e.place.offset, line: e.place.line, column: e.place.column, expected: e.expected, found: e.found,
-      message: e.message, note: e.note,
-      fix: e.fix === null ? null : e.fix.map((edit) => ({ start: placeJson(edit.start), end: placeJson(edit.end),
-        text: edit.text })),
-      related: e.related.map((r) => Object.assign(placeJson(r.place), { message: r.message })),
-    };
+  // A syntax error or a limit: a value, never thrown by parse.
+  class ParseError {
+    constructor(fields) {
+      Object.assign(this, fields);
+    }
+    // The error as the command's JSON writes it.
+    toJSON() {
+      const { place } = this;
+      return {
+        offset: place.offset, line: place.line, column: place.column, expected: this.expected, found: this.found,
+        message: this.message, note: this.note,
+        fix: this.fix === null ? null : this.fix.map((edit) => ({ start: placeJson(edit.start), end: placeJson(edit.end),
+          text: edit.text })),
+        related: this.related.map((r) => Object.assign(placeJson(r.place), { message: r.message })),
+      };
+    }
   }
 
   // The C document of a Document that is garbage before its delete().
@@ -225,7 +233,7 @@
         for (let k = 0; k < relatedWords.length; k += RELATED_WORDS) {
           places.push(Object.freeze({ place: point(relatedWords, k), message: text(relatedWords[k + 3]) }));
         }
-        errors.push(Object.freeze({
+        errors.push(Object.freeze(new ParseError({
           kind: name(ERROR_KINDS, w[at]),
           place: point(w, at + 1),
           foundEnd: w[at + 4],
@@ -235,7 +243,7 @@
           note: text(w[at + 8]),
           fix: fix.length ? Object.freeze(fix) : null,
           related: Object.freeze(places),
-        }));
+        })));
       }
       return errors;
     }
@@ -305,7 +313,7 @@
     // The document of `minicc-parse --json -k --max-errors=0 -` for the same
     // bytes, as an object: JSON.stringify(doc) gives the command's data.
     toJSON() {
-      const errors = this.errors.map(errorJson);
+      const errors = this.errors.map((e) => e.toJSON());
       return {
         file: '<stdin>', statements: this.statements.map((s) => s.toJSON()), error: errors.length ? errors[0] : null,
         errors, stopped: false,
