@@ -114,6 +114,23 @@ describe("the tree store follows the module's pointer width", () => {
 // short as if it were whole. A module of its own has its heap filled up to a
 // hole of a few megabytes (the rest taken in blocks by _malloc), so that
 // memory runs out for real, in the middle of writing a document.
+// A module of its own whose heap is filled up to a hole of a few megabytes
+// (the rest taken in blocks by _malloc), so that memory runs out for real;
+// give() hands the blocks back.
+async function nearlyFullModule() {
+  const HOLE = 4 << 20;
+  const createMinicc = createRequire(import.meta.url)(path.join(webDir, 'minicc.js'));
+  const fresh = await createMinicc({ printErr() {} });
+  const inUse = fresh.heapInUse();
+  const hole = fresh._malloc(HOLE);
+  const blocks = [];
+  for (let size = 1 << 26; size >= 16; size >>= 1) {
+    for (let p = fresh._malloc(size); p !== 0; p = fresh._malloc(size)) blocks.push(p);
+  }
+  fresh._free(hole);
+  return { fresh, inUse, give: () => blocks.forEach((p) => fresh._free(p)) };
+}
+
 describe('a document too large for memory', () => {
   const HOLE = 4 << 20;
   const runs = [
@@ -124,15 +141,7 @@ describe('a document too large for memory', () => {
   ];
   for (const [name, source] of runs) {
     test(`throws from ${name}, and gives its memory back`, async () => {
-      const createMinicc = createRequire(import.meta.url)(path.join(webDir, 'minicc.js'));
-      const fresh = await createMinicc({ printErr() {} });
-      const inUse = fresh.heapInUse();
-      const hole = fresh._malloc(HOLE);
-      const blocks = [];
-      for (let size = 1 << 26; size >= 16; size >>= 1) {
-        for (let p = fresh._malloc(size); p !== 0; p = fresh._malloc(size)) blocks.push(p);
-      }
-      fresh._free(hole);
+      const { fresh, inUse, give } = await nearlyFullModule();
       let whole = 0;
       let threw = 0;
       for (let n = 1000; n <= 1 << 17; n *= 2) {
@@ -149,12 +158,50 @@ describe('a document too large for memory', () => {
         whole++;
       }
       assert.ok(whole > 0 && threw > 0, `${whole} whole and ${threw} too large`);
-      for (const p of blocks) fresh._free(p);
+      give();
       assert.ok(fresh.heapInUse() <= inUse + (1 << 16), 'the runs hold no memory');
       const bytes = Buffer.from(source(1 << 17));
       assert.equal(fresh[name](bytes), m[name](bytes));
     });
   }
+
+  // The documents read record by record: the document, or later its
+  // tokens, may not fit; either throws, and the module goes on. Statements
+  // make the document large; a run of '(' is one error and many tokens.
+  test('throws from api.parse and from a document\'s tokens, and gives the memory back', async () => {
+    const { fresh, inUse, give } = await nearlyFullModule();
+    const thrown = { parse: 0, tokens: 0 };
+    let whole = 0;
+    for (let n = 1000; n <= 1 << 19; n *= 2) {
+      for (const [unit, tokens] of [['return 1\n', 2], ['(', 1]]) {
+        const bytes = Buffer.from(unit.repeat(n));
+        let doc;
+        try {
+          doc = fresh.api.parse(bytes);
+        } catch (e) {
+          assert.match(e.message, /^minicc: out of memory/);
+          thrown.parse++;
+          continue;
+        }
+        try {
+          assert.equal(doc.tokens.length, tokens * n + 1);
+          whole++;
+        } catch (e) {
+          assert.match(e.message, /^minicc: out of memory listing the tokens/);
+          thrown.tokens++;
+        } finally {
+          doc.delete();
+        }
+      }
+    }
+    assert.ok(whole > 0 && thrown.parse > 0 && thrown.tokens > 0, JSON.stringify({ whole, ...thrown }));
+    give();
+    assert.ok(fresh.heapInUse() <= inUse + (1 << 16), 'the runs hold no memory');
+    const bytes = Buffer.from('return 1\n'.repeat(1 << 17));
+    const doc = fresh.api.parse(bytes);
+    assert.equal(doc.tokens.length, 2 * (1 << 17) + 1);
+    doc.delete();
+  });
 });
 
 describe('the module after an error', () => {
@@ -186,6 +233,21 @@ describe('the module after an error', () => {
       m.parse(bad);
       m.lex(bad);
     }
+    assert.equal(m.heapInUse(), inUse);
+  });
+});
+
+describe('the documents of the API', () => {
+  test('given back by delete(), all they made included', () => {
+    const bytes = Buffer.from('if 1 return 2\nretrun 3\nif (1 return 4\n'.repeat(50));
+    const use = () => {
+      const doc = m.api.parse(bytes);
+      void [doc.errors, doc.tokens, doc.steps, doc.toJSON()];
+      doc.delete();
+    };
+    use();
+    const inUse = m.heapInUse();
+    for (let i = 0; i < 200; i++) use();
     assert.equal(m.heapInUse(), inUse);
   });
 });
