@@ -6,7 +6,9 @@
 //   MINICC_PACKAGE, MINICC_NPM           the tarball, npm (install_package.mjs)
 //   MINICC_NATIVE_PARSE, MINICC_SOURCE_DIR  the command, the inputs (native.mjs)
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -58,6 +60,57 @@ describe('the package as installed', () => {
     await first;
     assert.deepEqual(events.map((e) => process.listenerCount(e)), handlers);
     assert.equal(minicc.parse('return 1').statements.length, 1);
+  });
+});
+
+// A TypeScript program that uses every export as the types say, and a few
+// uses the types must refuse (@ts-expect-error fails where none is refused).
+const TYPED_USE = `import { init, parse, format, fix, steps, Document, SyntaxErrors, MAX_SOURCE_BYTES } from 'minicc';
+import type { ParseError, Point, Statement, Step, Token } from 'minicc';
+
+await init();
+const doc: Document = parse(new Uint8Array([114, 101, 116, 117, 114, 110, 32, 49]));
+const top: Statement | undefined = doc.statements[0];
+const start: Point | undefined = top?.start;
+const kinds: ('return' | 'if')[] = [...doc.nodes()].map((s) => s.kind);
+const child: Statement | null = top ? top.then ?? top.else : null;
+const errors: readonly ParseError[] = doc.errors;
+const fixed: string | undefined = errors[0]?.fix?.[0]?.text;
+const tokens: readonly Token[] = doc.tokens;
+const done: readonly Step[] = steps('return 1');
+const text: string = format('return 1');
+const bytes: Uint8Array = fix(new Uint8Array(0));
+const json: object = doc.toJSON();
+doc.delete();
+try {
+  format('if (1');
+} catch (e) {
+  if (e instanceof SyntaxErrors) console.log(e.errors.length);
+}
+console.log(start, kinds, child, fixed, tokens, done, text, bytes, json, MAX_SOURCE_BYTES, doc.deleted);
+// @ts-expect-error: a number is no source
+parse(42);
+// @ts-expect-error: a string in is a string out
+const wrong: Uint8Array = fix('return 1');
+// @ts-expect-error: no such field
+console.log(doc.statements[0]?.children, wrong);
+`;
+
+describe('the types', () => {
+  test('check a program that uses the API, and refuse what it is not', () => {
+    let tsc;
+    try {
+      tsc = createRequire(import.meta.url).resolve('typescript/bin/tsc');
+    } catch {
+      throw new Error('typescript is missing: run `npm ci` in tests/web');
+    }
+    fs.writeFileSync(path.join(dir, 'use.ts'), TYPED_USE);
+    try {
+      execFileSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'nodenext',
+        '--moduleResolution', 'nodenext', 'use.ts'], { cwd: dir, encoding: 'utf8' });
+    } catch (e) {
+      assert.fail(`tsc: ${e.stdout}${e.stderr}`);
+    }
   });
 });
 
