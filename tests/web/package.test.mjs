@@ -81,13 +81,14 @@ const done: readonly Step[] = steps('return 1');
 const text: string = format('return 1');
 const bytes: Uint8Array = fix(new Uint8Array(0));
 const json: object = doc.toJSON();
+const either: string | Uint8Array = fix(Math.random() < 0.5 ? 'return 1' : new Uint8Array(0));
 doc.delete();
 try {
   format('if (1');
 } catch (e) {
   if (e instanceof SyntaxErrors) console.log(e.errors.length);
 }
-console.log(start, kinds, child, fixed, tokens, done, text, bytes, json, MAX_SOURCE_BYTES, doc.deleted);
+console.log(start, kinds, child, fixed, tokens, done, text, bytes, json, either, MAX_SOURCE_BYTES, doc.deleted);
 // @ts-expect-error: a number is no source
 parse(42);
 // @ts-expect-error: a string in is a string out

@@ -133,10 +133,12 @@ export function parse(source: string | Uint8Array): Document;
  * source with errors. Returns the kind it is given. */
 export function format(source: string): string;
 export function format(source: Uint8Array): Uint8Array;
+export function format(source: string | Uint8Array): string | Uint8Array;
 /** The source with every sure fix applied (no layout); errors no fix mends
  * stay. Returns the kind it is given. */
 export function fix(source: string): string;
 export function fix(source: Uint8Array): Uint8Array;
+export function fix(source: string | Uint8Array): string | Uint8Array;
 /** parse(source).steps, the document freed. */
 export function steps(source: string | Uint8Array): readonly Step[];
 export const MAX_SOURCE_BYTES: number;
