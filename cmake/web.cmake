@@ -1,9 +1,11 @@
 # The browser build (emscripten): build/wasm/minicc.js, the library and the
 # entry points of src/minicc_host/main_web.cpp in one file with the WebAssembly module
 # inside, so that the page works from file:// with nothing to fetch; the page
-# of web/ beside it; and the tests that compare it with the native command.
-set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js web/fixes.js
-    web/steps.js)
+# of web/ beside it, with the one library it uses (d3-hierarchy, from web/'s
+# npm ci); and the tests that compare it with the native command.
+set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js web/model.js web/text.js
+    web/analysis_client.js web/editor.js web/source_view.js web/row_lists.js web/picture.js web/fixes.js web/steps.js
+    web/address.js web/splitters.js web/examples_menu.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 set(MINICC_WEB_DOCUMENT ${PROJECT_SOURCE_DIR}/web/module/document.js)
 # What both builds of the module share: the entry points, the memory that
@@ -62,6 +64,16 @@ foreach(file IN LISTS MINICC_WEB_PAGE)
         DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
     list(APPEND MINICC_WEB_FILES ${PROJECT_BINARY_DIR}/${name})
 endforeach()
+# The tree picture's layout: d3-hierarchy's own bundle, pinned by
+# web/package-lock.json, copied beside the page so that it works offline.
+set(MINICC_D3_HIERARCHY ${PROJECT_SOURCE_DIR}/web/node_modules/d3-hierarchy/dist/d3-hierarchy.min.js)
+if(NOT EXISTS ${MINICC_D3_HIERARCHY})
+    message(FATAL_ERROR "d3-hierarchy is missing: run `npm ci` in ${PROJECT_SOURCE_DIR}/web")
+endif()
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/d3-hierarchy.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${MINICC_D3_HIERARCHY} ${PROJECT_BINARY_DIR}/d3-hierarchy.js
+    DEPENDS ${MINICC_D3_HIERARCHY} VERBATIM)
+list(APPEND MINICC_WEB_FILES ${PROJECT_BINARY_DIR}/d3-hierarchy.js)
 file(GLOB MINICC_WEB_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.c)
 find_program(MINICC_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/examples.js
@@ -75,7 +87,7 @@ install(FILES ${MINICC_WEB_FILES} ${PROJECT_BINARY_DIR}/examples.js
 
 # The module against the native command, and the page in a real browser,
 # loaded from where `cmake --install` puts it. Both need the release build's
-# minicc-parse (scripts/check wasm builds it); the browser test needs Debian's
+# minicc-parse and minicc-format (scripts/check wasm builds them); the browser test needs Debian's
 # chromium and tests/web's npm packages (npm ci).
 set(MINICC_NATIVE_PARSE ${PROJECT_SOURCE_DIR}/build/release/minicc-parse
     CACHE FILEPATH "The native minicc-parse the module is compared with")

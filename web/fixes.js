@@ -4,8 +4,7 @@
 // of the text, so that it can be undone as typing is.
 'use strict';
 
-function createFixes(state) {
-  const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+function createFixes(page) {
 
   // What a fix does, in a few words: "insert ')'", "replace 'retrun' with
   // 'return'", "delete ';'".
@@ -32,14 +31,14 @@ function createFixes(state) {
   // The model may be a few keys behind the editor: a fix applies only to
   // the text it was made for.
   function current() {
-    const m = state.model;
-    return m && m.text === state.text() ? m : null;
+    const m = page.state.model;
+    return m && m.text === page.text() ? m : null;
   }
 
   function apply(k) {
     const m = current();
     if (!m || !m.errors[k] || !m.errors[k].fix) return false;
-    state.edit(m.errors[k].fix.map((edit) => ({
+    page.edit(m.errors[k].fix.map((edit) => ({
       start: m.startIndex(edit.start.offset), end: m.endIndex(edit.end.offset), text: edit.text,
     })));
     return true;
@@ -47,27 +46,27 @@ function createFixes(state) {
 
   // The whole text replaced by what the module made of it.
   function replaceAll(m, text) {
-    if (text !== m.text) state.edit([{ start: 0, end: m.text.length, text }]);
+    if (text !== m.text) page.edit([{ start: 0, end: m.text.length, text }]);
   }
 
   function fixAll() {
     const m = current();
     if (!m) return;
-    const fixed = state.minicc.fixAll(m.bytes);
+    const fixed = page.state.minicc.fixAll(m.bytes);
     replaceAll(m, fixed.text);
-    state.say(fixed.count === 0 ? 'No fix to apply' : 'Applied ' + fixed.count + (fixed.count === 1 ? ' edit' : ' edits') +
+    page.say(fixed.count === 0 ? 'No fix to apply' : 'Applied ' + fixed.count + (fixed.count === 1 ? ' edit' : ' edits') +
       (fixed.status === 'done' ? '' : '; errors without a fix are left'));
   }
 
   function format() {
     const m = current();
     if (!m) return;
-    const formatted = state.minicc.format(m.bytes);
+    const formatted = page.state.minicc.format(m.bytes);
     if (formatted.status === 'done') {
       replaceAll(m, formatted.text);
-      state.say('Formatted');
+      page.say('Formatted');
     } else {
-      state.say('Not formatted: ' + formatted.count + (formatted.count === 1 ? ' error' : ' errors') + ', the first: ' +
+      page.say('Not formatted: ' + formatted.count + (formatted.count === 1 ? ' error' : ' errors') + ', the first: ' +
         formatted.text);
     }
   }

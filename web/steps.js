@@ -1,11 +1,11 @@
 // The Steps view: the reading of the source one step at a time, as
 // `minicc-parse --trace` shows it. Each step marks its token in the source
-// (through state.mark), and the view says what the step does, which
+// (through the page's state.mark), and the view says what the step does, which
 // statements are open around it (the path of the recursive descent) and the
 // tree of the statement being read as far as it is built.
 'use strict';
 
-function createSteps(state) {
+function createSteps(page) {
   // The words of one step record (struct minicc_step).
   const KIND = 0, DEPTH = 1, TOKEN = 2, OFFSET = 3, LINE = 4, COLUMN = 5, END = 6;
   const OTHER = 7, OTHER_LINE = 8, OTHER_COLUMN = 9, STATEMENT = 10, RULE = 11, ERROR = 12;
@@ -37,10 +37,9 @@ function createSteps(state) {
   const steps = { words: null, count: 0, text: null, at: 0, nodes: [], innermost: null, timer: 0 };
 
   const word = (k, w) => steps.words[k * 13 + w];
-  const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
   function tokenText(k) {
-    const bytes = state.model.bytes;
+    const bytes = page.state.model.bytes;
     return new TextDecoder().decode(bytes.subarray(word(k, OFFSET), word(k, END)));
   }
   const where = (k) => word(k, LINE) + ':' + word(k, COLUMN);
@@ -107,8 +106,8 @@ function createSteps(state) {
       otherWhere(k) + ' ends without an else branch.';
     case 'leave': return 'The ' + ['return', 'if'][word(k, STATEMENT)] + ' statement from ' + otherWhere(k) +
       ' ends at ' + where(k) + '.';
-    case 'error': return 'Error at ' + where(k) + ': ' + state.model.errors[word(k, ERROR)].message + '.';
-    case 'limit': return 'Limit at ' + where(k) + ': ' + state.model.errors[word(k, ERROR)].message + '.';
+    case 'error': return 'Error at ' + where(k) + ': ' + page.state.model.errors[word(k, ERROR)].message + '.';
+    case 'limit': return 'Limit at ' + where(k) + ': ' + page.state.model.errors[word(k, ERROR)].message + '.';
     case 'skip': return 'Skips ' + (isComment(k) ? 'a comment' : tokenWords(k)) + ' at ' + where(k) + ', after the error.';
     case 'resume': {
       const [name, words] = RULES[word(k, RULE)];
@@ -120,7 +119,7 @@ function createSteps(state) {
   }
 
   function isComment(k) {
-    const b = state.model.bytes;
+    const b = page.state.model.bytes;
     const o = word(k, OFFSET);
     return word(k, KIND) === S_SKIP && word(k, TOKEN) === 0 &&
       (b[o] === 0x23 || (b[o] === 0x2f && (b[o + 1] === 0x2f || b[o + 1] === 0x2a)));
@@ -180,8 +179,7 @@ function createSteps(state) {
     if (!steps.count) {
       counter.textContent = 'no steps';
       said.textContent = '';
-      state.mark = null;
-      state.render();
+      page.update({ mark: null });
       return;
     }
     k = Math.max(0, Math.min(steps.count - 1, k));
@@ -197,10 +195,9 @@ function createSteps(state) {
     showTree(k);
     const kind = word(k, KIND);
     const offset = word(k, OFFSET);
-    state.mark = kind === S_LEAVE ? { offset, start: word(k, OTHER), leave: true } :
-      { offset, end: word(k, END), eof: word(k, TOKEN) === T_EOF };
-    state.reveal(offset);
-    state.render();
+    page.revealSource(offset);
+    page.update({ mark: kind === S_LEAVE ? { offset, start: word(k, OTHER), leave: true } :
+      { offset, end: word(k, END), eof: word(k, TOKEN) === T_EOF } });
   }
 
   function stopAtEnd() {
@@ -224,10 +221,10 @@ function createSteps(state) {
 
   // The steps of the text the model holds, read again only when it changed.
   function load() {
-    const m = state.model;
-    if (!m || !state.minicc) return;
+    const m = page.state.model;
+    if (!m || !page.state.minicc) return;
     if (steps.text !== m.text) {
-      steps.words = state.minicc.steps(m.bytes);
+      steps.words = page.state.minicc.steps(m.bytes);
       steps.count = steps.words.length / 13;
       steps.text = m.text;
       index();
@@ -258,8 +255,7 @@ function createSteps(state) {
     // The view closed: the source is no longer marked.
     close() {
       pause();
-      state.mark = null;
-      state.render();
+      page.update({ mark: null });
     },
     get at() { return steps.at; },
     get count() { return steps.count; },
