@@ -5,7 +5,9 @@
 // JSON.parse of their documents, median of 21 runs); the steps, the layout
 // and fix-all of the same source (median of 11); and, in a 1 MB source,
 // the delay from each typed key to the next frame and from an edit to the
-// panes' update.
+// panes' update; and, in a 100 KB source with the tree shown as a picture,
+// the time from each edit's input event to the first frame after the render
+// that shows it (median of 20 edits).
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -134,6 +136,40 @@ const max = (a) => Math.max(...a);
 console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at 60 ms a key: key to next frame median` +
   ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key held to the update showing the burst` +
   ` ${latencies.map((x) => x.toFixed(0)).join(', ')} ms`);
+
+// Edits of a 100 KB source with the picture shown, one at a time: from the
+// input event to the requestAnimationFrame after the render of its text.
+await page.setViewportSize({ width: 1024, height: 768 });
+await page.evaluate((text) => window.playground.load(text), small);
+await page.click('#tree-as-picture');
+await page.evaluate(() => {
+  const source = document.getElementById('source');
+  const frames = (window.benchFrames = []);
+  source.addEventListener('input', (e) => {
+    const t0 = e.timeStamp;
+    const before = window.playground.stats.updates;
+    const check = () => {
+      const p = window.playground;
+      if (p.stats.updates > before && p.text === p.source) frames.push(performance.now() - t0);
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  });
+  const scroller = document.getElementById('scroller');
+  scroller.scrollTop = scroller.scrollHeight / 2;
+});
+await page.waitForTimeout(200);
+const middle = await page.locator('#scroller').boundingBox();
+await page.mouse.click(middle.x + 100, middle.y + middle.height / 2);
+for (let k = 0; k < 20; k++) {
+  if (k % 2) await page.keyboard.press('Backspace');
+  else await page.keyboard.type('7');
+  await page.waitForFunction((n) => window.benchFrames.length > n, k);
+}
+const frames = await page.evaluate(() => window.benchFrames);
+const drawn = await page.$$eval('#picture .node', (es) => es.length);
+console.log(`edits of a 100 KB source with the picture shown (${drawn} nodes drawn): input event to the frame after` +
+  ` the render, median of ${frames.length} ${median([...frames]).toFixed(1)} ms, max ${max(frames).toFixed(1)} ms`);
 
 await context.close();
 fs.rmSync(profile, { recursive: true, force: true });

@@ -93,24 +93,44 @@ function createPicture(page) {
     return { model: m, items, top, statementItem, errorItem, layouts: new Map(), widest: NODE_W };
   }
 
-  // The tokens error k stands over: those no statement holds, from the end of
-  // the statement before it (or from the error, after an error in the same
-  // gap) to the next statement or the next error; as token indices [first,
-  // first + count), and the bytes they take.
+  // The tokens error k stands over: of the tokens that no statement holds,
+  // those from where its statement began to where the next error's began.
+  // The reading goes on after an error at the next 'if' or 'return', so the
+  // first of them after an error starts the next broken statement; the first
+  // error between two statements takes the tokens before it too. As token
+  // indices [first, first + count), and the bytes they take.
   function errorSpan(m, k) {
     const offset = m.errors[k].offset;
-    const t = lastAtMost(m.statementStart, offset);
+    // The statement before the error; one that starts at the error is after it.
+    const t = lastAtMost(m.statementStart, offset - 1);
     const gapStart = t >= 0 ? m.rowEnd[m.topRows[t]] : 0;
     const gapEnd = t + 1 < m.topRows.length ? m.statementStart[t + 1] : Infinity;
-    const from = offset < gapStart ? offset : k > 0 && m.errors[k - 1].offset >= gapStart ? offset : gapStart;
-    let to = offset < gapStart ? offset : gapEnd;
-    if (k + 1 < m.errors.length) to = Math.min(to, Math.max(from, m.errors[k + 1].offset));
-    let first = lastAtMost(m.tokenOffset, from - 1) + 1;
+    // An error where the next statement starts is the gap's too.
+    const inGap = (j) => j >= 0 && j < m.errors.length && m.errors[j].offset >= gapStart && m.errors[j].offset <= gapEnd;
+    const begins = (j) => (inGap(j - 1) ? nextStatementToken(m, m.errors[j - 1].offset, m.errors[j].offset) : gapStart);
+    let from = offset;
+    let to = offset;
+    if (offset >= gapStart) {
+      from = begins(k);
+      to = inGap(k + 1) ? begins(k + 1) : gapEnd;
+    }
+    const first = lastAtMost(m.tokenOffset, from - 1) + 1;
     let last = lastAtMost(m.tokenOffset, to - 1);
     if (last >= 0 && typeOf(m, last) === 'TOKEN_EOF') last--;
     const count = Math.max(0, last - first + 1);
-    if (!count) return { first, count, start: offset, end: offset };
-    return { first, count, start: m.tokenOffset[first], end: m.tokenEnd[last] };
+    if (count) return { first, count, start: m.tokenOffset[first], end: m.tokenEnd[last] };
+    // No token of its own: the error's token, if one stands at its place.
+    const at = tokenAt(m, offset);
+    return { first, count, start: offset, end: at >= 0 && typeOf(m, at) !== 'TOKEN_EOF' ? m.tokenEnd[at] : offset };
+  }
+
+  // The offset of the first 'if' or 'return' in [from, to), or to.
+  function nextStatementToken(m, from, to) {
+    for (let i = lastAtMost(m.tokenOffset, from - 1) + 1; i < m.tokenCount && m.tokenOffset[i] < to; i++) {
+      const type = typeOf(m, i);
+      if (type === 'TOKEN_IF' || type === 'TOKEN_RETURN') return m.tokenOffset[i];
+    }
+    return to;
   }
 
   // The hierarchy of item n for d3: statement rows with their then and else,
@@ -196,7 +216,7 @@ function createPicture(page) {
     if (d.error !== undefined) {
       const e = m.errors[d.error];
       return {
-        cls: 'error', words: '<tspan class="kind">error</tspan>',
+        cls: 'error', words: '<tspan class="kind">error</tspan> ' + e.line + ':' + e.column,
         title: e.line + ':' + e.column + ' error: ' + escapeHtml(e.message),
         attrs: ' data-kind="ERROR" data-error="' + d.error + '" data-start="' + d.span.start + '" data-end="' + d.span.end + '"',
       };
@@ -238,13 +258,13 @@ function createPicture(page) {
     return edges + boxes;
   }
 
-  // The node of the chosen tree row: its statement's (an expression row's
-  // statement is the row before it).
-  function activeRow(m) {
-    const r = page.state.treeActive;
+  // The node of tree row r: its statement's (an expression row's statement
+  // is the row before it).
+  function nodeRow(m, r) {
     if (r < 0 || r >= m.rowCount) return -1;
     return m.rowKind[r] === ROW_STATEMENT ? r : m.rowKind[r] === ROW_EXPRESSION ? r - 1 : -1;
   }
+  const activeRow = (m) => nodeRow(m, page.state.treeActive);
 
   const within = (range, r) => range && r && r.start >= range.start && r.end <= range.end && r.start < r.end;
 
@@ -255,7 +275,7 @@ function createPicture(page) {
     empty.hidden = made.items.length > 0;
     const range = page.state.hover || page.state.selection;
     // The node most inside the hovered bytes, for bytes no node lies within.
-    const hovered = page.state.hover ? rowAt(m, page.state.hover.start) : -1;
+    const hovered = page.state.hover ? nodeRow(m, rowAt(m, page.state.hover.start)) : -1;
     const active = activeRow(m);
     const lit = (d) => {
       let cls = '';

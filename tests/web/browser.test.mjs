@@ -563,6 +563,221 @@ test('the Steps view walks a file with errors, marking the token of each step of
   }
 });
 
+// The tree as a picture: what its nodes stand for, as [kind, start, end]
+// in the order of their starts.
+function pictureNodes() {
+  return page.$$eval('#picture .node[data-start]', (es) => es.map((e) => [e.dataset.kind, +e.dataset.start, +e.dataset.end,
+    e.classList.contains('error') ? 'error' : e.classList.contains('token') ? 'token' : 'statement'])
+    .sort((a, b) => a[1] - b[1] || b[2] - a[2]));
+}
+
+// Every statement of the document, nested ones too, as [type, start, end].
+function statementSpans(statements) {
+  const out = [];
+  const walk = (s) => {
+    if (!s) return;
+    out.push([s.type, s.offset, s.end.offset]);
+    walk(s.statement_if);
+    walk(s.statement_else);
+  };
+  statements.forEach(walk);
+  return out;
+}
+
+// The tree pane shown as the picture, at its first share of the width (the
+// splitters' test leaves it narrow), the view at its start.
+async function showPicture() {
+  await page.evaluate(() => { document.querySelector('main').style.gridTemplateColumns = ''; });
+  if (await page.getAttribute('#tree-as-picture', 'aria-pressed') !== 'true') await page.click('#tree-as-picture');
+  await page.waitForSelector('#picture:not([hidden])');
+  await page.click('#picture-reset');
+}
+
+// A node of the picture whose box is wholly in view, below the toolbar.
+async function nodeInView(selector, nth = 0) {
+  const index = await page.evaluate(([selector, nth]) => {
+    const view = document.getElementById('picture').getBoundingClientRect();
+    const tools = document.querySelector('.picture-tools').getBoundingClientRect();
+    const all = [...document.querySelectorAll(selector)];
+    const inside = all.filter((e) => {
+      const box = e.getBoundingClientRect();
+      return box.top >= tools.bottom && box.bottom <= view.bottom && box.left >= view.left && box.right <= view.right;
+    });
+    return all.indexOf(inside[nth]);
+  }, [selector, nth]);
+  assert.ok(index >= 0, `no ${selector} in view`);
+  return page.locator(selector).nth(index);
+}
+
+// A source whose errors skip tokens, before and after a character of two
+// bytes, so that byte offsets and the editor's indices differ.
+const pictured = 'return 0 // \u00e9\nif (1 return 2\nretrun 3 4\nif (5) if (6) return 7 else return 8\n;\nif (9) return 10 else';
+
+test('the picture has one node per statement and one per error, over the tokens no statement holds', async () => {
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), pictured);
+    await showPicture();
+    // Zoomed out, so that every diagram is in view.
+    for (let i = 0; i < 3; i++) await page.click('#picture-zoom-out');
+    const { tokens, parse } = docs(pictured);
+    const shown = await pictureNodes();
+    const statements = shown.filter((n) => n[3] === 'statement').map((n) => n.slice(0, 3));
+    const expected = statementSpans(parse.statements).sort((a, b) => a[1] - b[1] || b[2] - a[2]);
+    assert.deepEqual(statements, expected);
+    const errors = await page.$$eval('#picture .node.error', (es) => es.map((e) => +e.dataset.error));
+    assert.deepEqual(errors, parse.errors.map((e, k) => k));
+    // The skipped tokens: every token but the end that lies in no statement.
+    const held = (t) => parse.statements.some((s) => t.offset >= s.offset && t.offset < s.end.offset);
+    const orphans = tokens.filter((t) => t.type !== 'TOKEN_EOF' && !held(t)).map((t) => [t.type, t.offset]);
+    assert.deepEqual(shown.filter((n) => n[3] === 'token').map((n) => [n[0], n[1]]), orphans);
+    // The broken if before the stray ';' stands under its own error, not
+    // under the ';''s.
+    const under = (k) => shown.filter((n) => n[3] === 'token' && n[1] >= errorStart(k) && n[1] < errorEnd(k)).map((n) => n[0]);
+    const spans = await page.$$eval('#picture .node.error', (es) => es.map((e) => [+e.dataset.start, +e.dataset.end]));
+    const errorStart = (k) => spans[k][0];
+    const errorEnd = (k) => spans[k][1];
+    assert.deepEqual(under(3), ['TOKEN_SEMICOLON']);
+    assert.deepEqual(under(4), ['TOKEN_IF', 'TOKEN_LPAREN', 'TOKEN_CONSTANT', 'TOKEN_RPAREN', 'TOKEN_RETURN', 'TOKEN_CONSTANT',
+      'TOKEN_ELSE']);
+    assert.deepEqual(under(1), ['TOKEN_IF', 'TOKEN_LPAREN', 'TOKEN_CONSTANT']);
+    // Each statement names its kind and constant; the edges of an if are
+    // labelled then and else.
+    const words = await page.$$eval('#picture .node.statement text', (es) => es.map((e) => e.textContent));
+    assert.deepEqual(words, ['return 0', 'return 2', 'if 5', 'if 6', 'return 7', 'return 8']);
+    const labels = await page.$$eval('#picture .edge-label', (es) => es.map((e) => e.textContent));
+    assert.deepEqual([labels.filter((l) => l === 'then').length, labels.filter((l) => l === 'else').length], [2, 1]);
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+test('the picture is linked to the source both ways', async () => {
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), pictured);
+    await showPicture();
+    const text = pictured;
+    const bytes = Buffer.from(text, 'utf8');
+    const index = (b) => bytes.subarray(0, b).toString('utf8').length;
+    const { parse } = docs(text);
+    // Clicking a node selects its bytes in the source: a statement, then an
+    // error over its tokens.
+    for (const selector of ['#picture .node[data-kind="STATEMENT_IF_ELSE"]', '#picture .node.error']) {
+      const node = await nodeInView(selector, 1);
+      const [start, end] = await node.evaluate((e) => [+e.dataset.start, +e.dataset.end]);
+      await node.click();
+      assert.deepEqual(await page.evaluate(() => {
+        const source = document.getElementById('source');
+        return [document.activeElement.id, source.selectionStart, source.selectionEnd];
+      }), ['source', index(start), index(end)], selector);
+      // The node's bytes are lit in the source, and the node in the picture.
+      const lit = await page.$$eval('#highlight [data-token].hl', (es) => es.map((e) => +e.dataset.offset));
+      assert.ok(lit.length > 0 && lit.every((o) => o >= start && o < end), selector);
+      assert.equal(await node.evaluate((e) => e.classList.contains('hl')), true, selector);
+    }
+    // The caret in the source lights its innermost statement's node.
+    const inner = parse.statements[2].statement_if;  // if (6) ... in if (5)
+    await page.evaluate((at) => {
+      const source = document.getElementById('source');
+      source.focus();
+      source.setSelectionRange(at, at);
+    }, index(inner.offset + 1));
+    await page.waitForFunction(() => document.querySelectorAll('#picture .node.active').length === 1);
+    assert.deepEqual(await page.$eval('#picture .node.active', (e) => [+e.dataset.start, +e.dataset.end]),
+      [inner.offset, inner.end.offset]);
+    // Hovering a token in the source lights the node of its statement;
+    // hovering a node lights its bytes.
+    const eight = page.locator('#highlight [data-token="TOKEN_CONSTANT"]', { hasText: /^8$/ });
+    const box = await eight.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForSelector('#picture .node.hl');
+    const lit = await page.$$eval('#picture .node.hl', (es) => es.map((e) => e.textContent.replace(/^.*?(?=return|if)/, '')));
+    assert.deepEqual(lit, ['return 8']);
+    const node = await nodeInView('#picture .node[data-kind="STATEMENT_RETURN"]');
+    await node.hover();
+    const [start, end] = await node.evaluate((e) => [+e.dataset.start, +e.dataset.end]);
+    const litSource = await page.$$eval('#highlight [data-token].hl', (es) => es.map((e) => +e.dataset.offset));
+    assert.deepEqual(litSource, docs(text).tokens.filter((t) => t.offset >= start && t.offset + t.str.length <= end)
+      .map((t) => t.offset));
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+// Only the diagrams in view are drawn; the wheel pans and, with Ctrl, zooms;
+// a node far down still selects its bytes in the windowed editor, and the
+// caret there brings its node into view.
+test('the picture of 10,000 statements draws what is in view, pans and zooms', async () => {
+  const lines = Array.from({ length: 10000 }, (_, k) => (k % 2 ? `return ${k}` : `if (${k}) return ${k} else return 0`));
+  const text = lines.join('\n') + '\n';
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), text);
+    await showPicture();
+    const drawn = () => page.$$eval('#picture .node.statement', (es) => es.map((e) => +e.dataset.start));
+    const first = await drawn();
+    assert.ok(first.length > 5 && first.length < 200, `${first.length} nodes drawn`);
+    assert.equal(Math.min(...first), 0);
+    const box = await page.locator('#picture').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    for (let i = 0; i < 5; i++) await page.mouse.wheel(0, 2000);
+    await page.waitForFunction(() => Math.min(...[...document.querySelectorAll('#picture .node.statement')]
+      .map((e) => +e.dataset.start)) > 1000);
+    const scale = () => page.$eval('#picture-svg > g', (g) => +/scale\(([\d.]+)\)/.exec(g.getAttribute('transform'))[1]);
+    assert.equal(await scale(), 1);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 300);
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => /scale\(0\./.test(document.querySelector('#picture-svg > g').getAttribute('transform')));
+    assert.ok((await drawn()).length < 400);
+    // A node far down selects its bytes, though the textarea holds only a
+    // window of the lines.
+    const node = await nodeInView('#picture .node.statement');
+    const [start, end] = await node.evaluate((e) => [+e.dataset.start, +e.dataset.end]);
+    await node.click();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'source');
+    assert.equal(await page.evaluate(() => window.playground.window.more), true);
+    const selected = await page.evaluate(() => {
+      const s = document.getElementById('source');
+      return s.value.slice(s.selectionStart, s.selectionEnd);
+    });
+    assert.equal(selected, text.slice(start, end));
+    // The caret at the end brings the last statement's node into view.
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction((at) => [...document.querySelectorAll('#picture .node.active')].some((e) => +e.dataset.start === at),
+      text.length - lines[9999].length - 1);
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+test('Export SVG saves every diagram as an SVG file', async () => {
+  await page.evaluate((text) => window.playground.load(text), pictured);
+  await showPicture();
+  const { parse } = docs(pictured);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#picture-export')]);
+  assert.equal(download.suggestedFilename(), 'minicc-tree.svg');
+  const svg = fs.readFileSync(await download.path(), 'utf8');
+  assert.match(svg, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  // Well-formed, with its own look, every node and none of the page's highlights.
+  const read = await page.evaluate((svg) => {
+    const doc = new DOMParser().parseFromString(svg, 'image/svg+xml');
+    return {
+      broken: doc.querySelector('parsererror') !== null,
+      style: doc.querySelector('style') !== null,
+      statements: doc.querySelectorAll('.node.statement').length,
+      errors: doc.querySelectorAll('.node.error').length,
+      lit: doc.querySelectorAll('.node.hl, .node.active').length,
+    };
+  }, svg);
+  assert.deepEqual(read, { broken: false, style: true, statements: statementSpans(parse.statements).length,
+    errors: parse.errors.length, lit: 0 });
+  await page.click('#tree-as-rows');
+  assert.equal(await page.isVisible('#tree'), true);
+});
+
 test('the tree is used with the keyboard', async () => {
   await page.evaluate((text) => window.playground.load(text), 'return 0\nif (1) return 2 else return 3\n');
   await page.mouse.move(0, 0);
