@@ -37,10 +37,10 @@ function createPicture(page) {
 
   const pane = document.getElementById('picture');
   const svg = document.getElementById('picture-svg');
-  const view = document.createElementNS(SVG_NS, 'g');
+  const drawing = document.createElementNS(SVG_NS, 'g');
   const style = document.createElementNS(SVG_NS, 'style');
   style.textContent = STYLE;
-  svg.append(style, view);
+  svg.append(style, drawing);
   const empty = document.getElementById('picture-empty');
 
   // The view: picture coordinates to the pane's, x * k + tx.
@@ -268,7 +268,9 @@ function createPicture(page) {
 
   const within = (range, r) => range && r && r.start >= range.start && r.end <= range.end && r.start < r.end;
 
-  function render() {
+  const measure = () => ({ height: pane.clientHeight });
+
+  function render(view = measure()) {
     const m = page.state.model;
     if (pane.hidden || !m) return;
     if (!made || made.model !== m) made = makeItems(m);
@@ -283,13 +285,12 @@ function createPicture(page) {
       if (d.row !== undefined && d.row === active) cls += ' active';
       return cls;
     };
-    const height = pane.clientHeight;
     const from = Math.max(0, lastAtMost(made.top, -zoom.ty / zoom.k));
-    const to = (height - zoom.ty) / zoom.k;
+    const to = (view.height - zoom.ty) / zoom.k;
     let html = '';
     for (let n = from; n < made.items.length && made.top[n] < to; n++) html += drawItem(n, lit);
-    view.innerHTML = html;
-    view.setAttribute('transform', 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')');
+    drawing.innerHTML = html;
+    drawing.setAttribute('transform', 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')');
   }
 
   // --- Zoom, pan and the linked places ----------------------------------
@@ -451,5 +452,5 @@ function createPicture(page) {
     setTimeout(() => URL.revokeObjectURL(url), 0);
   });
 
-  return { render, reveal, exportSvg };
+  return { measure, render, reveal, exportSvg };
 }

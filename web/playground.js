@@ -32,10 +32,13 @@
     render();
   }
 
+  // Every part's view is measured before any part writes, so that a render
+  // lays the page out once.
   function render() {
-    sourceView.render();
-    lists.render();
-    picture.render();
+    const views = [sourceView.measure(), lists.measure(), picture.measure()];
+    sourceView.render(views[0]);
+    lists.render(views[1]);
+    picture.render(views[2]);
   }
 
   const client = createAnalysisClient();
@@ -97,7 +100,10 @@
     };
   }
 
+  // While an analysis is on its way, the model is of an older text: the
+  // analysis takes the caret when it is done.
   function followCaret() {
+    if (pendingSince !== null || running) return;
     const choice = caretChoice(state.model);
     if (!choice) return;
     Object.assign(state, choice);
@@ -245,10 +251,18 @@
     stats.last = Object.assign({}, m.timings, { render: t2 - t1, total: t2 - t0, bytes: m.size, worker: client.worker,
       latency: t2 - since });
     document.body.dataset.updates = stats.updates;
-    address.write(m.text);
+    writeAddress(m.text);
     examples.show(m.text);
     if (stepsShown) steps.load();
     waiting = waiting.filter((w) => (w.text === m.text ? (w.resolve(), false) : true));
+  }
+
+  // The address follows the text once typing pauses: a long fragment takes
+  // the browser a while to write, which typing should not wait for.
+  let addressTimer = 0;
+  function writeAddress(text) {
+    clearTimeout(addressTimer);
+    addressTimer = setTimeout(() => address.write(text), 250);
   }
 
   // Shows a new text; resolved by the update that shows it.

@@ -19,7 +19,9 @@ function createRowLists(page, editor) {
     // list scrolls sideways rather than cut a row.
     const list = { element, key, count: 0, width: 0, model: null, rangeOfRow };
 
-    list.render = function () {
+    list.measure = () => ({ top: element.scrollTop, height: element.clientHeight });
+
+    list.render = function (view = list.measure()) {
       const m = page.state.model;
       if (!m) return;
       if (list.model !== m) {
@@ -28,9 +30,8 @@ function createRowLists(page, editor) {
         list.width = widthOf(m);
       }
       const active = page.state[key];
-      const top = element.scrollTop;
-      const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
-      const last = Math.min(list.count, Math.ceil((top + element.clientHeight) / LINE) + MARGIN);
+      const first = Math.max(0, Math.floor(view.top / LINE) - MARGIN);
+      const last = Math.min(list.count, Math.ceil((view.top + view.height) / LINE) + MARGIN);
       const range = page.state.hover || page.state.selection;
       // The tree row most inside the hovered bytes, for bytes that no row
       // lies within (a keyword, a parenthesis).
@@ -59,7 +60,7 @@ function createRowLists(page, editor) {
       else if (top + LINE > element.scrollTop + element.clientHeight) element.scrollTop = top + LINE - element.clientHeight;
     };
 
-    element.addEventListener('scroll', () => requestAnimationFrame(list.render));
+    element.addEventListener('scroll', () => requestAnimationFrame(() => list.render()));
     wire(list);
     return list;
   }
@@ -197,9 +198,10 @@ function createRowLists(page, editor) {
   }
 
   return {
-    render() {
-      tokenList.render();
-      treeList.render();
+    measure: () => [tokenList.measure(), treeList.measure()],
+    render(views = this.measure()) {
+      tokenList.render(views[0]);
+      treeList.render(views[1]);
     },
     // Scrolls the lists to their chosen rows.
     reveal() {

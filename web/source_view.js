@@ -13,7 +13,12 @@ function createSourceView(page, editor) {
 
   const stepCaret = (mark) => '<span class="step-caret" data-step-offset="' + mark.offset + '"></span>';
 
-  function render() {
+  // The view's place and size, read before any part of the page writes, so
+  // that a render lays the page out once.
+  const measure = () => ({ top: scroller.scrollTop, left: scroller.scrollLeft, width: scroller.clientWidth,
+    height: scroller.clientHeight });
+
+  function render(view = measure()) {
     const { model: m, mark } = page.state;
     if (!m) {
       // Before the first analysis (the module still loading), the text as
@@ -22,10 +27,10 @@ function createSourceView(page, editor) {
       highlight.style.top = editor.windowLines().first * LINE + 'px';
       return;
     }
-    const top = scroller.scrollTop;
+    const top = view.top;
     const lines = m.lines.length;
     const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
-    const last = Math.min(lines, Math.ceil((top + scroller.clientHeight) / LINE) + MARGIN);
+    const last = Math.min(lines, Math.ceil((top + view.height) / LINE) + MARGIN);
     const from = m.lines[first];
     const to = last < lines ? m.lines[last] : m.text.length;
     // A step that leaves a statement lights the statement's bytes.
@@ -33,7 +38,7 @@ function createSourceView(page, editor) {
     const range = page.state.hover || page.state.selection || left;
     const hs = range ? m.startIndex(range.start) : -1;
     const he = range ? m.endIndex(range.end) : -1;
-    const lenses = errorLenses(m, from, to);
+    const lenses = errorLenses(m, from, to, view);
     let lens = 0;
     let lensAt = lenses.length ? lenses[0].at : -1;
 
@@ -101,7 +106,7 @@ function createSourceView(page, editor) {
   // The messages of the errors on the lines from string index from to to,
   // each line's at its end, past its text; an error at the end of the input
   // is marked there, since no token stands at its place.
-  function errorLenses(m, from, to) {
+  function errorLenses(m, from, to, view) {
     const lenses = [];
     const firstError = Math.max(0, lastAtMost(m.errorOffset, m.indexOf(from)));
     for (let k = firstError; k < m.errors.length; k++) {
@@ -122,7 +127,7 @@ function createSourceView(page, editor) {
       }
     }
     for (const l of lenses) {
-      l.html = l.marks + '<span class="error-lens-anchor"><span class="error-lens" style="' + lensPlace(m, l.line, l.at) +
+      l.html = l.marks + '<span class="error-lens-anchor"><span class="error-lens" style="' + lensPlace(m, l.line, l.at, view) +
         '">' + l.messages.join(' ') + '</span></span>';
     }
     return lenses;
@@ -131,13 +136,13 @@ function createSourceView(page, editor) {
   // A line's messages go just past its end, in a box that wraps at the edge
   // of the view rather than run past it; a line that leaves too little room
   // has the box over its end, at the view's right.
-  function lensPlace(m, lineStart, end) {
+  function lensPlace(m, lineStart, end, view) {
     let columns = 0;
     for (let k = lineStart; k < end; k++) columns = m.text.charCodeAt(k) === 9 ? (columns + 8) & ~7 : columns + 1;
     const cw = editor.charWidth();
     const x = 8 + columns * cw;  // the line's end in the scroller's content
-    const viewLeft = scroller.scrollLeft + 8;
-    const viewRight = scroller.scrollLeft + scroller.clientWidth - 8;
+    const viewLeft = view.left + 8;
+    const viewRight = view.left + view.width - 8;
     const least = Math.min(viewRight - viewLeft, LENS_ROOM * cw);
     let left = Math.max(x + 2 * cw, viewLeft);
     if (viewRight - left < least) left = Math.max(viewLeft, viewRight - least);
@@ -172,5 +177,5 @@ function createSourceView(page, editor) {
   });
   source.addEventListener('mouseleave', () => page.update({ hover: null }));
 
-  return { render, reveal };
+  return { measure, render, reveal };
 }

@@ -135,8 +135,8 @@ test('an edit typed in the source updates the marks and the fragment', async () 
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.getElementById('source').selectionStart]),
     ['source', 55]);
-  const hash = await page.evaluate(() => location.hash);
-  assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), edited);
+  // The address follows once typing pauses.
+  await page.waitForFunction((text) => decodeURIComponent(location.hash.replace(/^#src=/, '')) === text, edited);
 });
 
 test('hovering a tree node highlights its bytes in the source, and a token its row and node', async () => {
@@ -173,8 +173,7 @@ test('a new fragment and a picked example load their sources, and the address fo
   await page.getByLabel('Example').selectOption({ label: 'else_if.c' });
   await page.waitForFunction((text) => window.playground.text === text, example);
   assertMarks(await marks(), example);
-  const hash = await page.evaluate(() => location.hash);
-  assert.equal(decodeURIComponent(hash.replace(/^#src=/, '')), example);
+  await page.waitForFunction((text) => decodeURIComponent(location.hash.replace(/^#src=/, '')) === text, example);
 });
 
 // A long source keeps only a window of lines in the textarea; edits go to
