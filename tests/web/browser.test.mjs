@@ -773,6 +773,13 @@ test('Export SVG saves every diagram as an SVG file', async () => {
   }, svg);
   assert.deepEqual(read, { broken: false, style: true, statements: statementSpans(parse.statements).length,
     errors: parse.errors.length, lit: 0 });
+  // An empty source: no node, a word in their place, and an empty file.
+  await page.evaluate(() => window.playground.load(''));
+  assert.deepEqual([await page.isVisible('#picture-empty'), await page.$$eval('#picture .node', (es) => es.length)], [true, 0]);
+  const [none] = await Promise.all([page.waitForEvent('download'), page.click('#picture-export')]);
+  const blank = fs.readFileSync(await none.path(), 'utf8');
+  assert.match(blank, /<svg xmlns=/);
+  assert.doesNotMatch(blank, /class="node/);
   await page.click('#tree-as-rows');
   assert.equal(await page.isVisible('#tree'), true);
 });
