@@ -150,7 +150,11 @@ await page.evaluate(() => {
     const before = window.playground.stats.updates;
     const check = () => {
       const p = window.playground;
-      if (p.stats.updates > before && p.text === p.source) frames.push(performance.now() - t0);
+      if (p.stats.updates > before && p.text === p.source) {
+        const last = p.stats.last;
+        frames.push({ frame: performance.now() - t0, analysis: last.lex + last.parse + last.json + last.model,
+          render: last.render });
+      }
       else requestAnimationFrame(check);
     };
     requestAnimationFrame(check);
@@ -168,8 +172,11 @@ for (let k = 0; k < 20; k++) {
 }
 const frames = await page.evaluate(() => window.benchFrames);
 const drawn = await page.$$eval('#picture .node', (es) => es.length);
-console.log(`edits of a 100 KB source with the picture shown (${drawn} nodes drawn): input event to the frame after` +
-  ` the render, median of ${frames.length} ${median([...frames]).toFixed(1)} ms, max ${max(frames).toFixed(1)} ms`);
+const of = (key) => frames.map((f) => f[key]);
+console.log(`edits of a 100 KB source with the picture shown (${drawn} nodes drawn), median of ${frames.length}:` +
+  ` input event to the frame after the render ${median(of('frame')).toFixed(1)} ms (max ${max(of('frame')).toFixed(1)} ms);` +
+  ` the analysis in the worker (lex, parse, JSON.parse, model) ${median(of('analysis')).toFixed(1)} ms,` +
+  ` the page's render ${median(of('render')).toFixed(1)} ms`);
 
 await context.close();
 fs.rmSync(profile, { recursive: true, force: true });

@@ -268,12 +268,16 @@ function createPicture(page) {
 
   const within = (range, r) => range && r && r.start >= range.start && r.end <= range.end && r.start < r.end;
 
-  const measure = () => ({ height: pane.clientHeight });
+  const measure = () => ({ width: pane.clientWidth, height: pane.clientHeight });
 
   function render(view = measure()) {
     const m = page.state.model;
     if (pane.hidden || !m) return;
-    if (!made || made.model !== m) made = makeItems(m);
+    if (!made || made.model !== m) {
+      made = makeItems(m);
+      // A shorter text may leave the view past its diagrams.
+      clampView(view);
+    }
     empty.hidden = made.items.length > 0;
     const range = page.state.hover || page.state.selection;
     // The node most inside the hovered bytes, for bytes no node lies within.
@@ -296,10 +300,8 @@ function createPicture(page) {
   // --- Zoom, pan and the linked places ----------------------------------
 
   // Keeps some of the picture in view.
-  function clampView() {
+  function clampView({ width, height } = measure()) {
     if (!made) return;
-    const width = pane.clientWidth;
-    const height = pane.clientHeight;
     zoom.k = Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, zoom.k));
     zoom.tx = Math.max(width / 2 - made.widest * zoom.k, Math.min(width / 2, zoom.tx));
     zoom.ty = Math.max(height / 2 - made.top[made.items.length] * zoom.k, Math.min(height / 2, zoom.ty));
