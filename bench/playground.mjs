@@ -141,7 +141,9 @@ console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at
 // input event to the requestAnimationFrame after the render of its text.
 await page.setViewportSize({ width: 1024, height: 768 });
 await page.evaluate((text) => window.playground.load(text), small);
-await page.click('#tree-as-picture');
+// (An older page, without the picture, is measured with its rows.)
+const picture = (await page.$('#tree-as-picture')) !== null;
+if (picture) await page.click('#tree-as-picture');
 await page.evaluate(() => {
   const source = document.getElementById('source');
   const frames = (window.benchFrames = []);
@@ -152,8 +154,8 @@ await page.evaluate(() => {
       const p = window.playground;
       if (p.stats.updates > before && p.text === p.source) {
         const last = p.stats.last;
-        frames.push({ frame: performance.now() - t0, analysis: last.lex + last.parse + last.json + last.model,
-          render: last.render });
+        frames.push({ frame: performance.now() - t0, rendered: last.latency,
+          analysis: last.lex + last.parse + last.json + last.model, render: last.render });
       }
       else requestAnimationFrame(check);
     };
@@ -173,9 +175,11 @@ for (let k = 0; k < 20; k++) {
 const frames = await page.evaluate(() => window.benchFrames);
 const drawn = await page.$$eval('#picture .node', (es) => es.length);
 const of = (key) => frames.map((f) => f[key]);
-console.log(`edits of a 100 KB source with the picture shown (${drawn} nodes drawn), median of ${frames.length}:` +
-  ` input event to the frame after the render ${median(of('frame')).toFixed(1)} ms (max ${max(of('frame')).toFixed(1)} ms);` +
-  ` the analysis in the worker (lex, parse, JSON.parse, model) ${median(of('analysis')).toFixed(1)} ms,` +
+console.log(`edits of a 100 KB source with ${picture ? `the picture shown (${drawn} nodes drawn)` : 'the tree as rows'},` +
+  ` median of ${frames.length}:` +
+  ` input event to the frame after the render ${median(of('frame')).toFixed(1)} ms (max ${max(of('frame')).toFixed(1)} ms),` +
+  ` to the render's end ${median(of('rendered')).toFixed(1)} ms;` +
+  ` the analysis in the worker (its timings added up) ${median(of('analysis')).toFixed(1)} ms,` +
   ` the page's render ${median(of('render')).toFixed(1)} ms`);
 
 await context.close();
