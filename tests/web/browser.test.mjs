@@ -5,7 +5,8 @@
 // and a tree node hovered, with a screenshot of that (docs/playground.png is
 // a copy of it). The panes' rows are never cut, at 1024x768 and at 150% zoom.
 //   MINICC_WEB_DIR     the page (index.html, minicc.js): the build or where it is installed
-//   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR)
+//   MINICC_SCREENSHOT  where the screenshot goes (default: playground.png in MINICC_WEB_DIR); the
+//                      picture's, playground-picture.png, goes beside it
 //   MINICC_CHROMIUM    the browser, if not `chromium` on PATH
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -696,6 +697,8 @@ test('the picture is linked to the source both ways', async () => {
     const node = await nodeInView('#picture .node[data-kind="STATEMENT_RETURN"]');
     await node.hover();
     const [start, end] = await node.evaluate((e) => [+e.dataset.start, +e.dataset.end]);
+    await page.screenshot({ path: path.join(path.dirname(process.env.MINICC_SCREENSHOT ?? path.join(webDir, 'x')),
+      'playground-picture.png') });
     const litSource = await page.$$eval('#highlight [data-token].hl', (es) => es.map((e) => +e.dataset.offset));
     assert.deepEqual(litSource, docs(text).tokens.filter((t) => t.offset >= start && t.offset + t.str.length <= end)
       .map((t) => t.offset));
@@ -730,6 +733,17 @@ test('the picture of 10,000 statements draws what is in view, pans and zooms', a
     await page.keyboard.up('Control');
     await page.waitForFunction(() => /scale\(0\./.test(document.querySelector('#picture-svg > g').getAttribute('transform')));
     assert.ok((await drawn()).length < 400);
+    // The keys of the focused picture: + zooms in, 0 goes back to the start.
+    await page.focus('#picture');
+    await page.keyboard.press('0');
+    await page.keyboard.press('+');
+    await page.waitForFunction(() => /scale\(1\.25\)/.test(document.querySelector('#picture-svg > g').getAttribute('transform')));
+    await page.keyboard.press('0');
+    await page.waitForFunction(() => Math.min(...[...document.querySelectorAll('#picture .node.statement')]
+      .map((e) => +e.dataset.start)) === 0);
+    for (let i = 0; i < 5; i++) await page.mouse.wheel(0, 2000);
+    await page.waitForFunction(() => Math.min(...[...document.querySelectorAll('#picture .node.statement')]
+      .map((e) => +e.dataset.start)) > 1000);
     // A node far down selects its bytes, though the textarea holds only a
     // window of the lines.
     const node = await nodeInView('#picture .node.statement');
