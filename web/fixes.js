@@ -5,7 +5,6 @@
 'use strict';
 
 function createFixes(page) {
-
   // What a fix does, in a few words: "insert ')'", "replace 'retrun' with
   // 'return'", "delete ';'".
   function label(m, fix) {
