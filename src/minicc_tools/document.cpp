@@ -9,6 +9,8 @@
 #include "malloc.h"
 #include "memory_stream.h"
 #include "parse_run.h"
+#include "source_fix.h"
+#include "source_format.h"
 #include "source_place.h"
 #include "statement_reader.h"
 #include "tree_places.h"
@@ -353,3 +355,46 @@ void minicc_document_free(minicc_document* document) {
     free(store->json);
     free(store);
 }
+
+// What the caller gets of a text of the tools: it, or NULL where they made
+// none.
+static minicc_text_status give_text(minicc_text_status status, char* made, size_t made_length,
+                                    char** text, size_t* length) {
+    *text = made;
+    if (length) *length = made ? made_length : 0;
+    return status;
+}
+
+// Clears *text, so that a call refused gives no text either.
+static bool text_arguments_bad(const uint8_t* buf, size_t size, char** text, size_t* length) {
+    if (text) *text = nullptr;
+    if (length) *length = 0;
+    return !text || (!buf && size > 0);
+}
+
+// The tools read no byte of an empty buffer, but are given one all the same.
+static const uint8_t no_bytes[1] = {0};
+
+minicc_text_status minicc_format_source(const uint8_t* buf, size_t size, char** text,
+                                        size_t* length) {
+    if (text_arguments_bad(buf, size, text, length)) return MINICC_TEXT_BAD_ARGUMENT;
+    formatted_source result;
+    format_source(size ? buf : no_bytes, size, &result);
+    minicc_text_status status = result.status == FORMAT_DONE         ? MINICC_TEXT_DONE
+                                : result.status == FORMAT_HAS_ERRORS ? MINICC_TEXT_HAS_ERRORS
+                                                                     : MINICC_TEXT_NO_MEMORY;
+    return give_text(status, result.text, result.length, text, length);
+}
+
+minicc_text_status minicc_fix_source(const uint8_t* buf, size_t size, char** text,
+                                     size_t* length) {
+    if (text_arguments_bad(buf, size, text, length)) return MINICC_TEXT_BAD_ARGUMENT;
+    fixed_source result;
+    fix_source(size ? buf : no_bytes, size, &result);
+    minicc_text_status status = result.status == FIX_DONE          ? MINICC_TEXT_DONE
+                                : result.status == FIX_ERRORS_LEFT ? MINICC_TEXT_HAS_ERRORS
+                                                                   : MINICC_TEXT_NO_MEMORY;
+    return give_text(status, result.text, result.length, text, length);
+}
+
+void minicc_text_free(char* text) { free(text); }

@@ -5,16 +5,28 @@
  * and every error (a syntax error, the nesting limit, a tree too large for the
  * tree store) with its place, what was expected, what was found, a message
  * and, where one fits, a note. The reading goes on after an error by the same
- * rules as the commands'. A document has no error limit.
+ * rules as the commands'. A document has no error limit. minicc_format_source
+ * and minicc_fix_source give the text `minicc-format` would write and the
+ * source with every fix applied.
  *
  * No call ends the process or writes to any stream: a statement with an error
  * never reaches the library's parser, so no fatal check fails on any input,
  * and each call leaves the class arena empty for the next.
  *
- * Not thread-safe: the library's tree store (the class arena) is one per
- * process, so calls must not run at the same time on several threads.
+ * Ownership: a document and a text are the caller's, freed once with
+ * minicc_document_free and minicc_text_free; everything else a call returns
+ * (arrays, records, strings) belongs to the document it came from and lives
+ * until that document is freed. No call keeps a pointer to the caller's
+ * buffer: it may be changed or freed as soon as the call returns.
  *
- * Plain C: link minicc::tools (CMake) or the flags of `pkg-config minicc`.
+ * Threads: no two calls may run at the same time, on whatever documents:
+ * the library's tree store (the class arena) is one per process. Programs
+ * with threads make every call under one lock of their own, as the Python
+ * binding does. What a call has returned may be read from any thread without
+ * the lock, as long as its document is not freed meanwhile.
+ *
+ * Plain C: link minicc::tools (CMake) or the flags of `pkg-config minicc`,
+ * or the shared library (minicc::minicc_shared, `pkg-config minicc-shared`).
  */
 #ifndef MINICC_DOCUMENT_H
 #define MINICC_DOCUMENT_H
@@ -135,9 +147,9 @@ struct minicc_step {
     int32_t error;             /* ERROR, LIMIT: the index of the error; else -1 */
 };
 
-/* The document of buf[0, size). Returns NULL only if memory runs out (or size
- * is above INT32_MAX); free it with minicc_document_free. buf needs not
- * outlive the call: the document keeps its own copy of the bytes. */
+/* The document of buf[0, size) (buf may be NULL when size is 0). Returns
+ * NULL only if memory runs out (or size is above INT32_MAX); free it with
+ * minicc_document_free. The document keeps its own copy of the bytes. */
 struct minicc_document* minicc_parse_document(const uint8_t* buf, size_t size);
 
 /* The text of `minicc-parse --json -k --max-errors=0 -` for the same bytes,
@@ -162,6 +174,39 @@ const struct minicc_step* minicc_document_steps(struct minicc_document* document
 
 /* Frees the document and everything it owns; NULL is allowed. */
 void minicc_document_free(struct minicc_document* document);
+
+/* What minicc_format_source and minicc_fix_source did. */
+enum minicc_text_status {
+    MINICC_TEXT_DONE = 0,        /* *text holds the result */
+    MINICC_TEXT_HAS_ERRORS = 1,  /* the source has errors: see each function */
+    MINICC_TEXT_NO_MEMORY = 2,   /* memory ran out, or size is above INT32_MAX */
+    MINICC_TEXT_BAD_ARGUMENT = 3 /* text is NULL, or buf is NULL with a size */
+};
+
+/* buf[0, size) laid out as `minicc-format` writes it. MINICC_TEXT_DONE: *text
+ * is the layout, NUL-terminated, and *length its bytes (empty for a source
+ * with no statement). MINICC_TEXT_HAS_ERRORS: a source with any error has no
+ * layout, and *text is NULL (minicc_parse_document gives the errors). Any
+ * other status leaves *text NULL too. length may be NULL; buf may be NULL
+ * when size is 0. Free *text with minicc_text_free. */
+enum minicc_text_status minicc_format_source(const uint8_t* buf, size_t size, char** text,
+                                             size_t* length);
+
+/* buf[0, size) with every fix applied, as `minicc-format --fix` applies them
+ * before the layout: the fixes of all errors at once, then the text read and
+ * fixed again while a round applies any (a fix may bring the next error to
+ * light). The text is not laid out. MINICC_TEXT_DONE: *text has no error
+ * left (a source without errors comes back as it is). MINICC_TEXT_HAS_ERRORS:
+ * *text is the source with every fix that could be applied, which still has
+ * the errors no fix mends (minicc_parse_document of *text gives them, at
+ * their places in *text). Otherwise *text is NULL. Arguments as for
+ * minicc_format_source; free *text with minicc_text_free. */
+enum minicc_text_status minicc_fix_source(const uint8_t* buf, size_t size, char** text,
+                                          size_t* length);
+
+/* Frees a text of minicc_format_source or minicc_fix_source; NULL is
+ * allowed. */
+void minicc_text_free(char* text);
 
 #ifdef __cplusplus
 }

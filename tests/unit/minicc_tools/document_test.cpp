@@ -489,4 +489,103 @@ TEST(DocumentDeathTest, MemoryRunningOutForItsParts) {
     }
 }
 
+// The layout and the fixed text for programs: the text and its length as
+// the tools make them, whatever bytes the source holds, and for a source
+// with errors the layout refused and the fixed text given with the errors
+// left (a fix that brings an error no fix mends to light included).
+TEST(DocumentText, FormatAndFix) {
+    const struct {
+        bool fix;
+        std::string source;
+        minicc_text_status status;
+        const char* text;  // null: no text
+    } cases[] = {
+        {false, "if (1) return 2 else return 3", MINICC_TEXT_DONE,
+         "if (1)\n    return 2\nelse\n    return 3\n"},
+        {false, "", MINICC_TEXT_DONE, ""},
+        {false, "return x", MINICC_TEXT_HAS_ERRORS, nullptr},
+        {false, std::string("return 1\0", 9), MINICC_TEXT_HAS_ERRORS, nullptr},
+        {true, "retrun 1", MINICC_TEXT_DONE, "return 1"},
+        {true, "if 1 return 2", MINICC_TEXT_DONE, "if (1) return 2"},
+        {true, "return 1 ", MINICC_TEXT_DONE, "return 1 "},
+        {true, "", MINICC_TEXT_DONE, ""},
+        {true, "x return 1 retrun 2", MINICC_TEXT_HAS_ERRORS, "x return 1 return 2"},
+        {true, "if 1) x", MINICC_TEXT_HAS_ERRORS, "if (1) x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fix ? "fix " : "format ") << escaped(c.source));
+        char* text = (char*)"untouched";
+        size_t length = 99;
+        auto* call = c.fix ? minicc_fix_source : minicc_format_source;
+        EXPECT_EQ(call((const uint8_t*)c.source.data(), c.source.size(), &text, &length), c.status);
+        if (!c.text) {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_EQ(length, 0u);
+            continue;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text, length), c.text);
+        EXPECT_EQ(text[length], '\0');
+        minicc_text_free(text);
+    }
+    // A NUL in the source stays in the fixed text, which its length covers.
+    const std::string with_nul("retrun 1\0", 9);
+    char* text = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(minicc_fix_source((const uint8_t*)with_nul.data(), with_nul.size(), &text, &length),
+              MINICC_TEXT_HAS_ERRORS);
+    EXPECT_EQ(std::string(text, length), std::string("return 1\0", 9));
+    minicc_text_free(text);
+}
+
+// No buffer for no bytes is an empty source; no buffer for some bytes, or
+// nowhere to put the text, is refused; a size the reader's offsets cannot
+// hold is refused before the buffer is read. The length may be left out.
+TEST(DocumentText, ArgumentsAtTheirEdges) {
+    for (auto* call : {minicc_format_source, minicc_fix_source}) {
+        char* text = nullptr;
+        size_t length = 99;
+        EXPECT_EQ(call(nullptr, 0, &text, &length), MINICC_TEXT_DONE);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(length, 0u);
+        EXPECT_STREQ(text, "");
+        minicc_text_free(text);
+        text = (char*)"untouched";
+        EXPECT_EQ(call(nullptr, 5, &text, &length), MINICC_TEXT_BAD_ARGUMENT);
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(length, 0u);
+        const uint8_t byte = 'x';
+        EXPECT_EQ(call(&byte, 1, nullptr, &length), MINICC_TEXT_BAD_ARGUMENT);
+        text = (char*)"untouched";
+        EXPECT_EQ(call(&byte, (size_t)INT32_MAX + 1, &text, &length), MINICC_TEXT_NO_MEMORY);
+        EXPECT_EQ(text, nullptr);
+        const char* source = "return 1";
+        EXPECT_EQ(call((const uint8_t*)source, strlen(source), &text, nullptr), MINICC_TEXT_DONE);
+        EXPECT_STRNE(text, nullptr);
+        minicc_text_free(text);
+    }
+    minicc_text_free(nullptr);
+}
+
+// Memory that runs out while the text grows gives no text, and the process
+// goes on.
+TEST(DocumentTextDeathTest, MemoryRunningOutGivesNoText) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    for (auto* call : {minicc_format_source, minicc_fix_source}) {
+        EXPECT_EXIT(
+            {
+                std::string source = repeated("retrun 1\n", 1 << 22);
+                if (call == minicc_format_source) source = repeated("if (1) return 1\n", 1 << 21);
+                limit_address_space(1u << 20);
+                char* text = (char*)"untouched";
+                size_t length = 99;
+                minicc_text_status status =
+                    call((const uint8_t*)source.data(), source.size(), &text, &length);
+                fprintf(stderr, "%d %s %zu", (int)status, text ? "a text" : "no text", length);
+                exit(0);
+            },
+            testing::ExitedWithCode(0), "^2 no text 0$");
+    }
+}
+
 }  // namespace
