@@ -386,8 +386,7 @@ minicc_text_status minicc_format_source(const uint8_t* buf, size_t size, char** 
     return give_text(status, result.text, result.length, text, length);
 }
 
-minicc_text_status minicc_fix_source(const uint8_t* buf, size_t size, char** text,
-                                     size_t* length) {
+minicc_text_status minicc_fix_source(const uint8_t* buf, size_t size, char** text, size_t* length) {
     if (text_arguments_bad(buf, size, text, length)) return MINICC_TEXT_BAD_ARGUMENT;
     fixed_source result;
     fix_source(size ? buf : no_bytes, size, &result);
