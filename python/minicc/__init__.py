@@ -4,16 +4,39 @@
     >>> doc = minicc.parse("if (1) return 2")
     >>> doc.statements[0].kind, doc.statements[0].then.constant
     ('if', '2')
+    >>> minicc.format("if (1) return 2")
+    'if (1)\n    return 2\n'
+
+Sources: bytes, bytearray or memoryview are the source's bytes; a str is
+encoded as UTF-8 with errors="surrogateescape", so that text decoded from
+bytes with that handler (as os.fsdecode and open(..., errors=
+"surrogateescape") decode) gives back the same bytes, invalid UTF-8
+included; a lone surrogate that stands for no byte is a UnicodeEncodeError
+(a ValueError). Texts coming back (messages, fixes, format and fix) are
+decoded the same way. Anything else is a TypeError; a source over 2 GiB a
+ValueError. parse never raises for what a source holds: its errors are
+values.
+
+Ownership: a Statement keeps its Document, and so the library's records it
+reads, alive; errors, tokens and steps are plain values copied out of the
+library. Nothing a caller can do frees a document that is still reachable.
+
+Threads: every call into the library holds one lock per process (the
+library's tree store is one per process), so documents may be made and read
+from any number of threads.
 """
 
 from __future__ import annotations
 
+import array
 import ctypes
 import os
 import threading
 import weakref
+from functools import partial
+from itertools import compress, repeat
 from pathlib import Path
-from typing import Iterator, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 __all__ = [
     "Document",
@@ -23,8 +46,12 @@ __all__ = [
     "Related",
     "Statement",
     "Step",
+    "SyntaxErrors",
     "Token",
+    "fix",
+    "format",
     "parse",
+    "steps",
 ]
 
 _SONAME = "libminicc.so.0.1"
@@ -134,6 +161,12 @@ def _load() -> ctypes.CDLL:
     lib.minicc_document_steps.restype = ctypes.POINTER(_Step)
     lib.minicc_document_free.argtypes = [doc_p]
     lib.minicc_document_free.restype = None
+    text_p = ctypes.POINTER(ctypes.c_void_p)
+    for name in ("minicc_format_source", "minicc_fix_source"):
+        getattr(lib, name).argtypes = [ctypes.c_char_p, ctypes.c_size_t, text_p, size_p]
+        getattr(lib, name).restype = ctypes.c_int
+    lib.minicc_text_free.argtypes = [ctypes.c_void_p]
+    lib.minicc_text_free.restype = None
     return lib
 
 
@@ -161,9 +194,26 @@ _STEP_KINDS = ("enter", "look", "take", "else", "no_else", "leave", "error", "sk
 _RESUME_RULES = ("statement", "line", "comment", "nesting", "after", "end")
 
 
-def _name(table: Sequence[str], value: int) -> str:
-    # A value the library adds later than this package still reads.
-    return table[value] if 0 <= value < len(table) else str(value)
+class _Names(Dict[int, str]):
+    """Names by value; a value the library adds later than this package reads as its number."""
+
+    def __missing__(self, value: int) -> str:
+        return str(value)
+
+
+def _names(table: Sequence[str]) -> _Names:
+    return _Names(enumerate(table))
+
+
+_TOKEN_NAMES = _names(TOKEN_TYPES)
+_STATEMENT_NAMES = _names(_STATEMENT_KINDS)
+_STEP_NAMES = _names(_STEP_KINDS)
+_RULE_NAMES = _names(_RESUME_RULES)
+
+_MAX_SIZE = 0x7FFFFFFF  # the library's offsets are 32-bit
+
+# The status of minicc_format_source and minicc_fix_source.
+_TEXT_DONE, _TEXT_HAS_ERRORS, _TEXT_NO_MEMORY = 0, 1, 2
 
 
 class Point(NamedTuple):
@@ -182,28 +232,128 @@ def _text(value: Optional[bytes]) -> Optional[str]:
     return None if value is None else value.decode("utf-8", "surrogateescape")
 
 
+# The records with only 32-bit fields are read as arrays of words: a field is
+# a column, every stride-th word from its first.
+def _word(record: Any, *path: str) -> int:
+    offset = 0
+    for name in path:
+        offset += getattr(record, name).offset
+        record = dict(record._fields_)[name]
+    return offset // 4
+
+
+def _stride(record: Any) -> int:
+    return ctypes.sizeof(record) // 4
+
+
+def _words(pointer: Any, count: int, record: Any) -> "array.array[int]":
+    words = array.array("i")
+    assert words.itemsize == 4
+    if count:
+        address = ctypes.cast(pointer, ctypes.c_void_p).value
+        words.frombytes((ctypes.c_char * (count * ctypes.sizeof(record))).from_address(address))
+    return words
+
+
+_new_point = partial(tuple.__new__, Point)
+
+
+def _points(words: "array.array[int]", stride: int, first: int, low: int = 0,
+            high: Optional[int] = None) -> "Iterator[Point]":
+    """The column of places whose offset is word first, over words[low:high]."""
+    return map(_new_point, zip(words[low + first + 1:high:stride], words[low + first + 2:high:stride],
+                               words[low + first:high:stride]))
+
+
+_S = _stride(_Statement)
+_S_TYPE = _word(_Statement, "type")
+_S_PARENT = _word(_Statement, "parent")
+_S_START = _word(_Statement, "start")
+_S_END = _word(_Statement, "end")
+_S_CONSTANT = _word(_Statement, "constant")
+_S_CONSTANT_END = _word(_Statement, "constant_end")
+_S_THEN = _word(_Statement, "statement_if")
+_S_ELSE = _word(_Statement, "statement_else")
+_S_ELSE_OFFSET = _word(_Statement, "else_offset")
+_T = _stride(_Token)
+_T_TYPE = _word(_Token, "type")
+_T_START = _word(_Token, "start")
+_T_END = _word(_Token, "end")
+
+
 class Statement:
-    """A `return` or an `if`, with its places; iterating yields every statement below it."""
+    """A `return` or an `if`, with its places; iterating yields every statement below it.
 
-    __slots__ = ("kind", "constant", "start", "end", "constant_start", "constant_end", "then", "else_", "else_offset")
+    A statement keeps the library's records it reads alive. Statements are
+    equal when they are the same statement of the same document."""
 
-    def __init__(self, kind: str, constant: str, start: Point, end: Point, constant_start: Point,
-                 constant_end: int, else_offset: Optional[int]) -> None:
-        self.kind = kind
-        self.constant = constant
-        self.start = start
-        self.end = end
-        self.constant_start = constant_start
-        self.constant_end = constant_end
-        self.then: Optional[Statement] = None
-        self.else_: Optional[Statement] = None
-        self.else_offset = else_offset
+    __slots__ = ("kind", "constant", "start", "end", "_records", "_index")
+
+    def __init__(self, kind: str, constant: str, start: Point, end: Point, records: _Records,
+                 index: int) -> None:
+        self.kind = kind  # "return" or "if"
+        self.constant = constant  # return's value or if's condition, as written
+        self.start = start  # its first token
+        self.end = end  # just after its last token
+        self._records = records
+        self._index = index
+
+    def _field(self, word: int) -> int:
+        return self._records.words[self._index * _S + word]
+
+    def _statement(self, word: int) -> Optional[Statement]:
+        index = self._field(word)
+        return None if index < 0 else self._records.statements(index, index + 1)[0]
+
+    @property
+    def then(self) -> Optional[Statement]:
+        """An if's statement; None for a return."""
+        return self._statement(_S_THEN)
+
+    @property
+    def else_(self) -> Optional[Statement]:
+        """An if's else-branch, or None."""
+        return self._statement(_S_ELSE)
+
+    @property
+    def parent(self) -> Optional[Statement]:
+        """The if this statement is a branch of, or None at the top."""
+        return self._statement(_S_PARENT)
+
+    @property
+    def constant_start(self) -> Point:
+        words, first = self._records.words, self._index * _S + _S_CONSTANT
+        return Point(words[first + 1], words[first + 2], words[first])
+
+    @property
+    def constant_end(self) -> int:
+        """The offset just after the constant."""
+        return self._field(_S_CONSTANT_END)
+
+    @property
+    def else_offset(self) -> Optional[int]:
+        """The offset of an if's `else`, or None."""
+        offset = self._field(_S_ELSE_OFFSET)
+        return None if offset < 0 else offset
 
     def __iter__(self) -> Iterator[Statement]:
-        for child in (self.then, self.else_):
-            if child is not None:
-                yield child
-                yield from child
+        # The statements below one follow it in the document's order, up to
+        # its last branch's last one.
+        words, last = self._records.words, self._index
+        while True:
+            branch = max(words[last * _S + _S_ELSE], words[last * _S + _S_THEN])
+            if branch < 0:
+                break
+            last = branch
+        return self._records.each(self._index + 1, last + 1)
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Statement):
+            return NotImplemented
+        return self._records is other._records and self._index == other._index
+
+    def __hash__(self) -> int:
+        return hash((id(self._records), self._index))
 
     def __repr__(self) -> str:
         return f"Statement({self.kind!r}, {self.constant!r}, {self.start.line}:{self.start.column})"
@@ -243,6 +393,9 @@ class Token(NamedTuple):
     end: int  # the offset just after it
 
 
+_new_token = partial(tuple.__new__, Token)
+
+
 class Step(NamedTuple):
     """One step of the reading, as `minicc-parse --trace -k` shows it."""
 
@@ -262,35 +415,86 @@ def _free(handle: ctypes._Pointer) -> None:  # type: ignore[type-arg]
         _lib.minicc_document_free(handle)
 
 
+class _Records:
+    """The library's document and its statements' records, freed when nothing holds them.
+
+    Statements hold this, not their Document, so that a document with its
+    statements held in it is no reference cycle and is freed as soon as it
+    is dropped."""
+
+    __slots__ = ("handle", "source", "_words", "_text", "__weakref__")
+
+    def __init__(self, source: bytes, handle: ctypes._Pointer) -> None:  # type: ignore[type-arg]
+        self.handle = handle
+        self.source = source
+        self._words: Optional[array.array[int]] = None
+        self._text: Optional[str] = None
+        weakref.finalize(self, _free, handle)
+
+    @property
+    def words(self) -> "array.array[int]":
+        if self._words is None:
+            doc = self.handle.contents
+            self._words = _words(doc.statements, doc.statement_count, _Statement)
+        return self._words
+
+    def statements(self, first: int, last: int) -> List[Statement]:
+        """Statements first up to last, each column read in one pass: reading
+        one statement field by field in Python costs many times more."""
+        words = self.words
+        if self._text is None:
+            self._text = self.source.decode("latin-1")  # a constant's digits are ASCII
+        low, high = first * _S, last * _S
+        return list(map(
+            Statement,
+            map(_STATEMENT_NAMES.__getitem__, words[low + _S_TYPE:high:_S]),
+            map(self._text.__getitem__,
+                map(slice, words[low + _S_CONSTANT:high:_S], words[low + _S_CONSTANT_END:high:_S])),
+            _points(words, _S, _S_START, low, high),
+            _points(words, _S, _S_END, low, high),
+            repeat(self, last - first),
+            range(first, last)))
+
+    def each(self, first: int, last: int) -> Iterator[Statement]:
+        """Statements first up to last, made a block at a time: those the
+        caller drops are freed before the next block is made, so that the
+        cyclic collector, run every few hundred objects made, never has many
+        of them to walk."""
+        for low in range(first, last, _BLOCK):
+            yield from self.statements(low, min(low + _BLOCK, last))
+
+
+_BLOCK = 128
+
+
 class Document:
-    """The statements and errors of one source; tokens, steps and JSON on first use."""
+    """The statements, errors, tokens and steps of one source, each read from the library on first use."""
 
     def __init__(self, source: bytes, handle: ctypes._Pointer) -> None:  # type: ignore[type-arg]
         self.source = source
+        self._records = _Records(source, handle)
         self._handle = handle
-        self._finalizer = weakref.finalize(self, _free, handle)
+        self._statements: Optional[Tuple[Statement, ...]] = None
+        self._errors: Optional[Tuple[Error, ...]] = None
         self._json: Optional[str] = None
         self._tokens: Optional[Tuple[Token, ...]] = None
         self._steps: Optional[Tuple[Step, ...]] = None
-        doc = handle.contents
-        nodes = []
-        for i in range(doc.statement_count):
-            s = doc.statements[i]
-            nodes.append(Statement(
-                _name(_STATEMENT_KINDS, s.type),
-                source[s.constant.offset:s.constant_end].decode("ascii", "replace"),
-                _point(s.start), _point(s.end), _point(s.constant), s.constant_end,
-                None if s.else_offset < 0 else s.else_offset))
-        top = []
-        for i in range(doc.statement_count):
-            s = doc.statements[i]
-            if s.statement_if >= 0:
-                nodes[i].then = nodes[s.statement_if]
-            if s.statement_else >= 0:
-                nodes[i].else_ = nodes[s.statement_else]
-            if s.parent < 0:
-                top.append(nodes[i])
-        self.statements: Tuple[Statement, ...] = tuple(top)
+
+    @property
+    def statements(self) -> Tuple[Statement, ...]:
+        """The top-level statements, in file order."""
+        if self._statements is None:
+            top = map((-1).__eq__, self._records.words[_S_PARENT::_S])
+            self._statements = tuple(compress(self.nodes(), top))
+        return self._statements
+
+    def nodes(self) -> Iterator[Statement]:
+        """Every statement, in file order, each before the ones below it."""
+        return self._records.each(0, self._handle.contents.statement_count)
+
+    def _read_errors(self) -> Tuple[Error, ...]:
+        doc = self._handle.contents
+        handle = self._handle
         errors = []
         count = ctypes.c_size_t()
         for i in range(doc.error_count):
@@ -303,13 +507,16 @@ class Document:
             errors.append(Error(_ERROR_KINDS.get(e.kind, str(e.kind)), _point(e.place), e.found_end,
                                 _text(e.expected), _text(e.found) or "", _text(e.message) or "", _text(e.note),
                                 fix, related))
-        self.errors: Tuple[Error, ...] = tuple(errors)
+        return tuple(errors)
 
-    def nodes(self) -> Iterator[Statement]:
-        """Every statement, in file order, each before the ones below it."""
-        for statement in self.statements:
-            yield statement
-            yield from statement
+    @property
+    def errors(self) -> Tuple[Error, ...]:
+        """Every error, in file order: none for a source without any."""
+        if self._errors is None:
+            with _lock:
+                if self._errors is None:
+                    self._errors = self._read_errors()
+        return self._errors
 
     def to_json(self) -> str:
         """The text of `minicc-parse --json -k --max-errors=0 -` for the same bytes."""
@@ -323,19 +530,25 @@ class Document:
 
     @property
     def tokens(self) -> Tuple[Token, ...]:
+        """Every token, invalid ones included, TOKEN_EOF last."""
         if self._tokens is None:
             count = ctypes.c_size_t()
             with _lock:
                 raw = _lib.minicc_document_tokens(self._handle, ctypes.byref(count))
                 if not raw:
                     raise MemoryError("minicc: out of memory listing the tokens")
-                self._tokens = tuple(
-                    Token(_name(TOKEN_TYPES, t.type), self.source[t.start.offset:t.end], _point(t.start), t.end)
-                    for t in raw[:count.value])
+                words = _words(raw, count.value, _Token)
+                ends = words[_T_END::_T]
+                self._tokens = tuple(map(_new_token, zip(
+                    map(_TOKEN_NAMES.__getitem__, words[_T_TYPE::_T]),
+                    map(self.source.__getitem__, map(slice, words[_T_START::_T], ends)),
+                    _points(words, _T, _T_START),
+                    ends)))
         return self._tokens
 
     @property
     def steps(self) -> Tuple[Step, ...]:
+        """The steps of the reading, as `minicc-parse --trace -k` shows them."""
         if self._steps is None:
             count = ctypes.c_size_t()
             with _lock:
@@ -343,30 +556,106 @@ class Document:
                 if not raw:
                     raise MemoryError("minicc: out of memory listing the steps")
                 self._steps = tuple(
-                    Step(_name(_STEP_KINDS, s.kind), s.depth, _name(TOKEN_TYPES, s.token_type), _point(s.place),
+                    Step(_STEP_NAMES[s.kind], s.depth, _TOKEN_NAMES[s.token_type], _point(s.place),
                          s.token_end, _point(s.other) if s.other.offset >= 0 else None,
-                         _name(_STATEMENT_KINDS, s.statement_type) if s.kind == 5 else None,
-                         _name(_RESUME_RULES, s.rule) if s.kind == 8 else None,
+                         _STATEMENT_NAMES[s.statement_type] if s.kind == 5 else None,
+                         _RULE_NAMES[s.rule] if s.kind == 8 else None,
                          None if s.error < 0 else s.error)
                     for s in raw[:count.value])
         return self._steps
 
 
-def parse(source: Union[bytes, bytearray, memoryview, str]) -> Document:
-    """Reads every statement and every error of source (text is read as UTF-8).
+class SyntaxErrors(Exception):
+    """The errors that keep a source from being formatted, or left after every fix.
 
-    Never raises for what the source holds; TypeError for anything but bytes
-    or text, MemoryError if the library runs out of memory."""
+    errors are the Document's Error values, at their places in document.source:
+    the source given to format, the fixed text for fix."""
+
+    def __init__(self, document: Document) -> None:
+        self.document = document
+        self.errors: Tuple[Error, ...] = document.errors
+        first = self.errors[0]
+        more = len(self.errors) - 1
+        message = f"{first.place.line}:{first.place.column}: {first.message}"
+        if more:
+            message += f" (and {more} more error{'s' if more > 1 else ''})"
+        super().__init__(message)
+
+
+def _source_bytes(source: Union[bytes, bytearray, memoryview, str], function: str) -> bytes:
     if isinstance(source, str):
+        if len(source) > _MAX_SIZE:
+            raise ValueError(f"minicc.{function}: the source is larger than 2 GiB")
         data = source.encode("utf-8", "surrogateescape")
     elif isinstance(source, (bytes, bytearray, memoryview)):
+        # Measured before it is copied: a memoryview counts items, not bytes.
+        if memoryview(source).nbytes > _MAX_SIZE:
+            raise ValueError(f"minicc.{function}: the source is larger than 2 GiB")
         data = bytes(source)
     else:
-        raise TypeError(f"minicc.parse: source must be bytes or str, not {type(source).__name__}")
-    if len(data) > 0x7FFFFFFF:
-        raise ValueError("minicc.parse: the source is larger than 2 GiB")
+        raise TypeError(f"minicc.{function}: source must be bytes or str, not {type(source).__name__}")
+    if len(data) > _MAX_SIZE:
+        raise ValueError(f"minicc.{function}: the source is larger than 2 GiB")
+    return data
+
+
+def parse(source: Union[bytes, bytearray, memoryview, str]) -> Document:
+    """Reads every statement and every error of source.
+
+    Never raises for what the source holds; TypeError for anything but bytes
+    or text, ValueError for a source over 2 GiB or text that is no UTF-8,
+    MemoryError if the library runs out of memory."""
+    data = _source_bytes(source, "parse")
     with _lock:
         handle = _lib.minicc_parse_document(data, len(data))
     if not handle:
         raise MemoryError("minicc: out of memory reading the source")
     return Document(data, handle)
+
+
+def _text_of(function: Any, data: bytes, name: str) -> Tuple[int, Optional[bytes]]:
+    text = ctypes.c_void_p()
+    length = ctypes.c_size_t()
+    with _lock:
+        status = function(data, len(data), ctypes.byref(text), ctypes.byref(length))
+        try:
+            made = ctypes.string_at(text.value, length.value) if text.value else None
+        finally:
+            _lib.minicc_text_free(text)
+    if status not in (_TEXT_DONE, _TEXT_HAS_ERRORS):
+        raise MemoryError(f"minicc.{name}: out of memory")
+    return status, made
+
+
+def format(source: Union[bytes, bytearray, memoryview, str]) -> str:
+    """source laid out as `minicc-format` writes it.
+
+    Raises SyntaxErrors, with every error of source, for a source with any:
+    it has no layout. Arguments as for parse."""
+    data = _source_bytes(source, "format")
+    status, text = _text_of(_lib.minicc_format_source, data, "format")
+    if status == _TEXT_HAS_ERRORS or text is None:
+        raise SyntaxErrors(parse(data))
+    return text.decode("utf-8", "surrogateescape")
+
+
+def fix(source: Union[bytes, bytearray, memoryview, str]) -> str:
+    """source with every fix applied, as `minicc-format --fix` applies them, not laid out.
+
+    The fixes of all errors at once, then the text read and fixed again while
+    a round applies any; a source without errors comes back as it is, and
+    format(fix(source)) is what `minicc-format --fix` writes. Raises
+    SyntaxErrors when errors are left that no fix mends, as the command then
+    writes nothing: their places are in the fixed text, the error's
+    document.source. Arguments as for parse."""
+    data = _source_bytes(source, "fix")
+    status, text = _text_of(_lib.minicc_fix_source, data, "fix")
+    assert text is not None
+    if status == _TEXT_HAS_ERRORS:
+        raise SyntaxErrors(parse(text))
+    return text.decode("utf-8", "surrogateescape")
+
+
+def steps(source: Union[bytes, bytearray, memoryview, str]) -> Tuple[Step, ...]:
+    """The steps of reading source, as `minicc-parse --trace -k` shows them."""
+    return parse(source).steps
