@@ -1,10 +1,14 @@
 """The Python package against the build's minicc-parse and its own JSON."""
 
 import json
+import array
+import gc
 import os
+import random
 import subprocess
 import sys
 import threading
+import weakref
 from pathlib import Path
 
 import pytest
@@ -35,10 +39,25 @@ SOURCES = {
     "invalid bytes": b"return \xff\x00 1 \xc3\xa9 return 2 /* open",
     "comment": b"// c\nreturn /* x */ 7",
     "digits run on": b"return 42abc return 5",
+    "nul bytes": b"return 1\x00return 2\x00",
 }
+
+# Programs with errors from a seeded generator: statements, broken ones,
+# stray tokens, comments and bytes that are no tokens, in random order.
+PIECES = ["return 1", "return 007", "if (2) return 3", "if (4) return 5 else return 6", "else", "if", "(",
+          ")", "{", "}", ";", "return", "retrun 7", "esle", "int", "x", "8", "9abc", "/* c */", "// c\n",
+          "/* open", "\n", "\r\n", "\t", "\x00", "\xff", "\xc3\xa9", "if (1)"]
+
+
+def random_program(rng) -> bytes:
+    return " ".join(rng.choice(PIECES) for _ in range(rng.randrange(1, 40))).encode("latin-1")
+
+
+_rng = random.Random(2126)
+RANDOM = [random_program(_rng) for _ in range(150)]
 CASES = [pytest.param(p.read_bytes(), id=p.name) for p in FILES] + [
     pytest.param(v, id=k) for k, v in SOURCES.items()
-]
+] + [pytest.param(v, id=f"random-{i}") for i, v in enumerate(RANDOM)]
 
 
 def command_json(minicc_parse: str, source: bytes) -> bytes:
@@ -184,21 +203,90 @@ def test_steps_match_the_errors():
     assert all(s.statement_type is not None and s.other is not None for s in leaves)
 
 
-def test_str_is_read_as_utf8():
+FUNCTIONS = [minicc.parse, minicc.format, minicc.fix, minicc.steps]
+
+
+def test_str_is_read_as_utf8_with_surrogateescape():
     text = "return 1 é return 2"
     assert minicc.parse(text).to_json() == minicc.parse(text.encode()).to_json()
     assert minicc.parse(bytearray(b"return 1")).to_json() == minicc.parse(memoryview(b"return 1")).to_json()
+    # Bytes that are no UTF-8, decoded with surrogateescape, are those bytes
+    # again (each an error: fixed around, never formatted).
+    raw = b"retrun 1 /* \xff\xfe */ return \xc3"
+    text = raw.decode("utf-8", "surrogateescape")
+    doc = minicc.parse(text)
+    assert doc.source == raw
+    assert doc.to_json() == minicc.parse(raw).to_json()
+    with pytest.raises(minicc.SyntaxErrors) as left:
+        minicc.fix(text)
+    assert left.value.document.source == raw.replace(b"retrun", b"return")
 
 
-@pytest.mark.parametrize("value", [None, 1, 1.5, ["return 1"], object(), Path("x.c")])
-def test_wrong_types_raise(value):
+@pytest.mark.parametrize("function", FUNCTIONS, ids=lambda f: f.__name__)
+@pytest.mark.parametrize("value", [None, 1, 1.5, ["return 1"], object(), Path("x.c"), array.array("b", b"return 1")])
+def test_wrong_types_raise(function, value):
     with pytest.raises(TypeError):
-        minicc.parse(value)
+        function(value)
 
 
-def test_unencodable_text_raises_valueerror():
+@pytest.mark.parametrize("function", FUNCTIONS, ids=lambda f: f.__name__)
+def test_bad_values_raise_valueerror(function):
+    # A lone surrogate that stands for no byte has no UTF-8.
     with pytest.raises(ValueError):
-        minicc.parse("return 1 \ud800")
+        function("return 1 \ud800")
+    # Over 2 GiB, the library's offsets would not hold: refused before any
+    # copy (the zero bytes are not even touched).
+    huge = bytes(0x80000000)
+    for value in (huge, memoryview(huge)):
+        with pytest.raises(ValueError, match="larger than 2 GiB"):
+            function(value)
+
+
+def test_a_large_source_is_the_commands(minicc_parse):
+    rng = random.Random(8)
+    source = b"\n".join(random_program(rng) for _ in range(40000))
+    assert len(source) > 2 << 20
+    doc = minicc.parse(source)
+    text = command_json(minicc_parse, source)
+    assert doc.to_json().encode("utf-8", "surrogateescape") == text
+    tree = json.loads(text)
+    assert [error_json(e) for e in doc.errors] == tree["errors"]
+
+    def count(node):
+        return 1 + sum(count(node[k]) for k in ("statement_if", "statement_else") if node.get(k))
+
+    assert sum(1 for _ in doc.nodes()) == sum(count(n) for n in tree["statements"])
+
+
+def test_statements_keep_what_they_read_alive():
+    doc = minicc.parse(b"if (1) return 2 else if (3) return 4 retrun 5")
+    top = doc.statements[0]
+    error = doc.errors[0]
+    token = doc.tokens[1]
+    document = weakref.ref(doc)
+    records = weakref.ref(top._records)
+    del doc
+    # The document itself is gone at once (no cycle holds it); what its
+    # statements read is not.
+    assert document() is None
+    gc.collect()
+    assert records() is not None
+    assert [s.constant for s in top] == ["2", "3", "4"]
+    assert (top.else_.then.constant, top.else_.then.parent, top.constant_start) == ("4", top.else_,
+                                                                                    minicc.Point(1, 5, 4))
+    # Errors and tokens are values of their own.
+    assert (error.found, error.fix[0].text, token) == ("TOKEN_IDENTIFIER", "return",
+                                                       minicc.Token("TOKEN_LPAREN", b"(", minicc.Point(1, 4, 3), 4))
+    del top
+    assert records() is None
+
+
+def test_statements_are_equal_when_they_are_the_same():
+    doc = minicc.parse(b"if (1) return 2 return 2")
+    first, second = doc.statements
+    assert first.then == list(doc.nodes())[1] and hash(first.then) == hash(list(doc.nodes())[1])
+    assert first.then != second and first.then.parent == first
+    assert minicc.parse(b"return 2").statements[0] != minicc.parse(b"return 2").statements[0]
 
 
 def test_threads_agree():
