@@ -1,0 +1,4 @@
+if (1)
+    return 2
+else
+    return 3

@@ -1,0 +1,2 @@
+retrun 1
+if 2 return 3

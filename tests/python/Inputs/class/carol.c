@@ -1,0 +1,2 @@
+return 1;
+if (1) { return 2 }

@@ -1,0 +1,2 @@
+return x
+else return 4
