@@ -47,6 +47,9 @@ foreach(page minicc.1 minicc-parse.1 minicc-format.1 minicc-lsp.1)
 endforeach()
 list(TRANSFORM MINICC_PAGES PREPEND ${PROJECT_BINARY_DIR}/man/)
 install(FILES ${MINICC_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The page of <minicc/document.h>, installed with the header.
+configure_file(man/minicc_document.3.in ${PROJECT_BINARY_DIR}/man/minicc_document.3 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/man/minicc_document.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 # Under the project's own directory, not Vim's or Neovim's: the user puts it on
 # 'runtimepath', so one copy serves both editors and nothing else is touched.
 install(FILES editors/vim/ftdetect/minicc.vim DESTINATION ${CMAKE_INSTALL_DATADIR}/minicc/vim/ftdetect)
