@@ -256,13 +256,15 @@ def _words(pointer: Any, count: int, record: Any) -> "array.array[int]":
 
 
 _new_point = partial(tuple.__new__, Point)
+_P_OFFSET, _P_LINE, _P_COLUMN = (_word(_Place, name) for name in ("offset", "line", "column"))
 
 
 def _points(words: "array.array[int]", stride: int, first: int, low: int = 0,
             high: Optional[int] = None) -> "Iterator[Point]":
-    """The column of places whose offset is word first, over words[low:high]."""
-    return map(_new_point, zip(words[low + first + 1:high:stride], words[low + first + 2:high:stride],
-                               words[low + first:high:stride]))
+    """The column of the places at word first of each record of words[low:high]."""
+    start = low + first
+    return map(_new_point, zip(words[start + _P_LINE:high:stride], words[start + _P_COLUMN:high:stride],
+                               words[start + _P_OFFSET:high:stride]))
 
 
 _S = _stride(_Statement)
@@ -323,7 +325,7 @@ class Statement:
     @property
     def constant_start(self) -> Point:
         words, first = self._records.words, self._index * _S + _S_CONSTANT
-        return Point(words[first + 1], words[first + 2], words[first])
+        return Point(words[first + _P_LINE], words[first + _P_COLUMN], words[first + _P_OFFSET])
 
     @property
     def constant_end(self) -> int:
