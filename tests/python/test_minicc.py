@@ -77,6 +77,7 @@ def check_statement(statement: minicc.Statement, node: dict) -> None:
     assert statement.end == point(node["end"])
     assert statement.constant == node["expression"]["str"]
     assert statement.constant_start == point(node["expression"])
+    assert statement.constant_end == node["expression"]["offset"] + len(node["expression"]["str"])
     for child, key in ((statement.then, "statement_if"), (statement.else_, "statement_else")):
         if node.get(key) is None:
             assert child is None
@@ -287,6 +288,35 @@ def test_statements_are_equal_when_they_are_the_same():
     assert first.then == list(doc.nodes())[1] and hash(first.then) == hash(list(doc.nodes())[1])
     assert first.then != second and first.then.parent == first
     assert minicc.parse(b"return 2").statements[0] != minicc.parse(b"return 2").statements[0]
+    assert first != "if (1) return 2" and repr(first) == "Statement('if', '1', 1:1)"
+
+
+def test_memory_running_out_raises_memoryerror():
+    # In a child whose address space is limited just above what it has: the
+    # library's copy of the source, its layout, its fixed text and the parts
+    # made on request do not fit, and each is a MemoryError, the interpreter
+    # going on.
+    script = """
+import resource, minicc
+source = b"if (1) return 2\\n" * (8 << 20)
+small = minicc.parse(b"retrun 1\\n" * (1 << 19))
+pages = int(open("/proc/self/statm").read().split()[0])
+limit = pages * resource.getpagesize() + (16 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+for name, call in [("parse", lambda: minicc.parse(source)), ("format", lambda: minicc.format(source)),
+                   ("fix", lambda: minicc.fix(source)), ("json", small.to_json),
+                   ("tokens", lambda: small.tokens), ("steps", lambda: small.steps)]:
+    try:
+        call()
+        print(name, "made")
+    except MemoryError as error:
+        print(name, "MemoryError", error)
+"""
+    run = subprocess.run([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         check=False)
+    assert run.returncode == 0, run.stderr
+    assert [line.split()[:2] for line in run.stdout.splitlines()] == [
+        [name, "MemoryError"] for name in ("parse", "format", "fix", "json", "tokens", "steps")]
 
 
 def test_threads_agree():
