@@ -54,6 +54,9 @@ __all__ = [
     "steps",
 ]
 
+# The project's version, which a test holds to project() in CMakeLists.txt,
+# and the soname it gives the library.
+__version__ = "0.1.0"
 _SONAME = "libminicc.so.0.1"
 
 # The library's tree store is one per process: every call into it, freeing
@@ -128,23 +131,26 @@ class _Step(ctypes.Structure):
 
 
 def _library_path() -> str:
-    # Installed, _paths.py names the library's directory relative to this
-    # package, so that the prefix can move; in the source tree the tests
-    # name the build's library instead.
+    # Installed by CMake, _paths.py names the library's directory relative
+    # to this package, so that the prefix can move. Otherwise MINICC_LIBRARY
+    # names the library (the tests name the build's), or the dynamic
+    # loader's search finds it, as for a package installed by pip.
     try:
         from . import _paths  # type: ignore[attr-defined]
     except ImportError:
         _paths = None
     if _paths is not None:
         return str((Path(__file__).resolve().parent / _paths.LIBRARY_DIR / _SONAME).resolve())
-    env = os.environ.get("MINICC_LIBRARY")
-    if env:
-        return env
-    raise ImportError(f"minicc: {_SONAME} not found: the package is not installed and MINICC_LIBRARY is unset")
+    return os.environ.get("MINICC_LIBRARY") or _SONAME
 
 
 def _load() -> ctypes.CDLL:
-    lib = ctypes.CDLL(_library_path())
+    path = _library_path()
+    try:
+        lib = ctypes.CDLL(path)
+    except OSError as problem:
+        raise ImportError(f"minicc: cannot load {path} ({problem}); install libminicc or name it in "
+                          "MINICC_LIBRARY") from None
     size_p = ctypes.POINTER(ctypes.c_size_t)
     doc_p = ctypes.POINTER(_Document)
     lib.minicc_parse_document.argtypes = [ctypes.c_char_p, ctypes.c_size_t]

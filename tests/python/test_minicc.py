@@ -5,6 +5,7 @@ import array
 import gc
 import os
 import random
+import shutil
 import subprocess
 import sys
 import threading
@@ -369,3 +370,47 @@ def test_installed_prefix(tmp_path):
     assert Path(file).is_relative_to(prefix)
     assert fix == "return"
     assert Path(library).resolve().is_relative_to(prefix.resolve())
+
+
+def test_the_version_is_the_projects():
+    version = os.environ.get("MINICC_VERSION")
+    if not version:
+        pytest.fail("MINICC_VERSION names no version (ctest sets it)")
+    assert minicc.__version__ == version
+    assert minicc._SONAME == "libminicc.so." + ".".join(version.split(".")[:2 if version.startswith("0.") else 1])
+
+
+def run_alone(site: Path, script: str, env: dict) -> subprocess.CompletedProcess:
+    # Only site on the path, no site directories.
+    prelude = ("import sys; sys.path[:] = [sys.argv[1]] + [p for p in sys.path if 'lib-dynload' in p"
+               " or p.endswith('.zip') or p.endswith('/python3.' + str(sys.version_info[1]))]\n")
+    return subprocess.run([sys.executable, "-I", "-S", "-c", prelude + script, str(site)], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, check=False)
+
+
+def test_pip_install_of_the_folder(tmp_path):
+    # From a copy, so that the build leaves nothing in the source tree;
+    # offline, with the system's setuptools.
+    folder = tmp_path / "python"
+    shutil.copytree(SOURCE_DIR / "python", folder, ignore=shutil.ignore_patterns("__pycache__"))
+    site = tmp_path / "site"
+    subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-index", "--no-build-isolation",
+                    "--no-deps", "--no-cache-dir", "--disable-pip-version-check", "--target", str(site),
+                    str(folder)], check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    assert (site / "minicc/py.typed").is_file()
+    (dist,) = site.glob("minicc-*.dist-info")
+    assert dist.name == f"minicc-{minicc.__version__}.dist-info"
+    # The library found by the dynamic loader's search, here on the library
+    # path; none found is an ImportError that says what to do.
+    library = Path(os.environ["MINICC_LIBRARY"]).resolve()
+    env = {k: v for k, v in os.environ.items() if k not in ("MINICC_LIBRARY", "PYTHONPATH", "LD_LIBRARY_PATH")}
+    script = "import minicc; print(minicc.__file__); print(minicc.fix('retrun 1'))"
+    (tmp_path / "lib").mkdir()
+    (tmp_path / "lib" / minicc._SONAME).symlink_to(library)
+    run = run_alone(site, script, {**env, "LD_LIBRARY_PATH": str(tmp_path / "lib")})
+    assert run.returncode == 0, run.stderr
+    file, fixed = run.stdout.splitlines()
+    assert Path(file).is_relative_to(site) and fixed == "return 1"
+    run = run_alone(site, script, env)
+    assert run.returncode == 1
+    assert "ImportError: minicc: cannot load libminicc.so" in run.stderr and "MINICC_LIBRARY" in run.stderr
