@@ -1,4 +1,4 @@
-"""minicc's statements, syntax errors and tokens of a source, from libminicc.so.
+r"""minicc's statements, syntax errors and tokens of a source, its layout and its fixes, from libminicc.so.
 
     >>> import minicc
     >>> doc = minicc.parse("if (1) return 2")
@@ -17,9 +17,10 @@ decoded the same way. Anything else is a TypeError; a source over 2 GiB a
 ValueError. parse never raises for what a source holds: its errors are
 values.
 
-Ownership: a Statement keeps its Document, and so the library's records it
-reads, alive; errors, tokens and steps are plain values copied out of the
-library. Nothing a caller can do frees a document that is still reachable.
+Ownership: a Statement keeps the library's records it reads alive (not its
+Document, so that a dropped document is freed at once); errors, tokens and
+steps are plain values copied out of the library. No object can outlive the
+memory it reads, and nothing a caller can do frees memory still in use.
 
 Threads: every call into the library holds one lock per process (the
 library's tree store is one per process), so documents may be made and read

@@ -414,3 +414,8 @@ def test_pip_install_of_the_folder(tmp_path):
     run = run_alone(site, script, env)
     assert run.returncode == 1
     assert "ImportError: minicc: cannot load libminicc.so" in run.stderr and "MINICC_LIBRARY" in run.stderr
+
+
+def test_the_package_examples_hold():
+    import doctest
+    assert doctest.testmod(minicc).failed == 0
