@@ -146,7 +146,8 @@ static error_counts write_errors(const char* name, const uint8_t* buf, int size,
 
 // --fix: the source with every fix applied, in rounds, or null when errors
 // are left that no fix mends, which are reported (those of the source
-// itself that have none), with how many fixes would have applied.
+// itself that have none, else those of the fixed text), with how many
+// fixes would have applied.
 static uint8_t* fixed_text(const char* name, const uint8_t* buf, size_t* size, bool color) {
     fixed_source fixed;
     fix_source(buf, *size, &fixed);
@@ -157,11 +158,20 @@ static uint8_t* fixed_text(const char* name, const uint8_t* buf, size_t* size, b
     if (fixed.status == FIX_ERRORS_LEFT) {
         error_counts counts = write_errors(name, buf, (int)*size, color, true);
         size_t unfixed = counts.errors - counts.fixed;
+        // Every error of the source has a fix, yet the fixes bring to light
+        // one that has none (`if 1) x` takes its '(', and then 'x' is no
+        // statement): those are reported where they stand in the fixed text.
+        const char* where = "";
+        if (unfixed == 0) {
+            counts = write_errors(name, (const uint8_t*)fixed.text, (int)fixed.length, color, true);
+            unfixed = counts.errors - counts.fixed;
+            where = " in the fixed text";
+        }
         char* shown = shown_copy(name);
         fprintf(stderr,
-                "%s: error: %zu error%s without a fix; %zu fix%s would apply, none was "
+                "%s: error: %zu error%s without a fix%s; %zu fix%s would apply, none was "
                 "written\n",
-                shown ? shown : name, unfixed, unfixed == 1 ? "" : "s", fixed.fixes,
+                shown ? shown : name, unfixed, unfixed == 1 ? "" : "s", where, fixed.fixes,
                 fixed.fixes == 1 ? "" : "es");
         free(shown);
         free(fixed.text);
