@@ -1,24 +1,26 @@
 // minicc-lsp's answer to typing: the time from a one-character didChange in
-// a 1 MiB document to its publishDiagnostics, over the server's pipes as an
-// editor talks to it, and the server's memory after 1000 changes.
-//   node bench/lsp.mjs [SERVER] [CHANGES]
-// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000. The changes
-// alternate between typing a letter after a constant in the middle of the
-// document (which makes one error) and deleting it again (none). Then each
-// request is timed once on the same document.
+// a document of 1 MiB (or MIB) to its publishDiagnostics, over the server's
+// pipes as an editor talks to it, and the server's memory after 1000 changes.
+//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB]
+// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1.
+// The changes alternate between typing a letter after a constant in the
+// middle of the document (which makes one error) and deleting it again
+// (none). Then each request is timed once on the same document, with the
+// server's peak memory while it answers.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { frameReader } from './lsp_frames.mjs';
+import { frameBodies } from './lsp_frames.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
 const changes = Number(process.argv[3] ?? 1000);
+const mib = Number(process.argv[4] ?? 1);
 
 const unit = 'if (1)\n    return 2\nelse\n    return 3\n';
-const copies = Math.ceil((1 << 20) / unit.length);
+const copies = Math.ceil((mib * (1 << 20)) / unit.length);
 const text = unit.repeat(copies);
 // The line of the middle copy's `return 2`, and the column after its constant.
 const line = Math.floor(copies / 2) * 4 + 1;
@@ -26,7 +28,23 @@ const column = '    return 2'.length;
 
 const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
 const waiting = [];
-proc.stdout.on('data', frameReader((message) => {
+// An answer too long for one JavaScript string (a document of 50 MiB has a
+// gigabyte of symbols) is not parsed: its id and whether it holds a result
+// are read from its first bytes.
+const parseLimit = 256 << 20;
+proc.stdout.on('data', frameBodies((body, receivedAt) => {
+  let message;
+  if (body.length < parseLimit) {
+    const parseStart = process.hrtime.bigint();
+    message = JSON.parse(body.toString());
+    message.parseMs = Number(process.hrtime.bigint() - parseStart) / 1e6;
+  } else {
+    const start = body.subarray(0, 64).toString();
+    message = { id: Number(/"id":(\d+)/.exec(start)?.[1]), unparsed: true };
+    if (!/"result":/.test(start)) message.error = { message: start };
+  }
+  message.bytes = body.length;
+  message.receivedAt = receivedAt;
   const w = waiting.findIndex((x) => x.match(message));
   if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
 }));
@@ -46,6 +64,16 @@ function memory() {
   const status = fs.readFileSync(`/proc/${proc.pid}/status`, 'utf8');
   const kib = (name) => Number(new RegExp(`${name}:\\s+(\\d+) kB`).exec(status)[1]);
   return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+}
+
+// Starts the peak (VmHWM) anew from the memory the server holds now.
+function resetPeak() {
+  try {
+    fs.writeFileSync(`/proc/${proc.pid}/clear_refs`, '5');
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // The server's CPU time so far (user and system), in ms.
@@ -103,16 +131,23 @@ const requests = [
   ['textDocument/rangeFormatting', { ...doc, range: { start: { line, character: 0 }, end: { line, character: 0 } }, options: { tabSize: 4, insertSpaces: true } }],
 ];
 const requestRows = [];
+const kib = (bytes) => Math.round(bytes / 1024);
 for (const [i, [method, params]] of requests.entries()) {
   const id = 100 + i;
   const answered = next((m) => m.id === id);
+  const before = memory();
+  const peakReset = resetPeak();
   const start = process.hrtime.bigint();
   const cpuStart = cpuTime();
   send({ id, method, params });
   const answer = await answered;
-  const took = Number(process.hrtime.bigint() - start) / 1e6;
+  const received = Number(answer.receivedAt - start) / 1e6;
+  const cpu = cpuTime() - cpuStart;
+  const after = memory();
   if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
-  requestRows.push(`| ${method} | ${took.toFixed(1)} | ${(cpuTime() - cpuStart).toFixed(0)} | ${JSON.stringify(answer.result).length} |`);
+  const parsed = answer.unparsed ? 'not parsed' : (received + answer.parseMs).toFixed(1);
+  const peak = peakReset ? `${after.peak}` : `(${after.peak})`;
+  requestRows.push(`| ${method} | ${received.toFixed(1)} | ${parsed} | ${cpu.toFixed(0)} | ${answer.bytes} | ${before.rss} | ${peak} | ${kib(answer.bytes) + before.rss} |`);
 }
 
 const done = next((m) => m.id === 2);
@@ -126,9 +161,10 @@ const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.lengt
 const ms = (x) => `${x.toFixed(2)} ms`;
 const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
 // A section of docs/benchmarks.md (bench/run --docs appends it there).
-console.log(`## minicc-lsp: a one-character didChange in a 1 MiB document to its publishDiagnostics
+const command = ['node bench/lsp.mjs', ...process.argv.slice(3)].join(' ');
+console.log(`## minicc-lsp: a one-character didChange in a ${mib} MiB document to its publishDiagnostics
 
-\`node bench/lsp.mjs\`: ${text.length} bytes, ${copies * 4} lines; ${changes} changes over the server's pipes,
+\`${command}\`: ${text.length} bytes, ${copies * 4} lines; ${changes} changes over the server's pipes,
 alternately typing a letter after a constant in the middle (one error) and deleting it (none).
 
 | didChange to publishDiagnostics | ms |
@@ -145,10 +181,13 @@ alternately typing a letter after a constant in the middle (one error) and delet
 ${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
 | peak (VmHWM) | ${peak} |
 
-Each request once on that document, from sending it to its answer parsed by
-the client, and the server's CPU time (clock ticks of 10 ms):
+Each request once on that document: from sending it to the last byte of its
+answer, and to the answer parsed by the client; the server's CPU time (clock
+ticks of 10 ms); the server's memory before it, and its peak while it answers
+(VmHWM started anew before the request; in parentheses where it could not
+be, the peak of the whole run), beside the memory before it and the answer:
 
-| request | ms | server CPU ms | answer bytes |
-|---|---:|---:|---:|
+| request | ms to the answer | ms to it parsed | server CPU ms | answer bytes | VmRSS before KiB | peak KiB | before + answer KiB |
+|---|---:|---:|---:|---:|---:|---:|---:|
 ${requestRows.join('\n')}
 `);

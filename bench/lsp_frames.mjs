@@ -2,7 +2,10 @@
 // whole messages out. The chunks of a message are kept apart and joined
 // once it is whole, so that a large answer (megabytes of semantic tokens)
 // that comes in many chunks is copied once, not once per chunk.
-export function frameReader(onMessage) {
+
+// Each message's body as a Buffer, with the time its last byte came in
+// (process.hrtime.bigint()), before anything parses it.
+export function frameBodies(onBody) {
   let head = Buffer.alloc(0); // the joined bytes not yet taken
   const parts = [];           // chunks after head, not yet joined
   let partsLength = 0;
@@ -12,6 +15,7 @@ export function frameReader(onMessage) {
     parts.push(chunk);
     partsLength += chunk.length;
     if (bodyEnd >= 0 && head.length + partsLength < bodyEnd) return;
+    const receivedAt = process.hrtime.bigint();
     head = parts.length === 1 && head.length === 0 ? parts[0] : Buffer.concat([head, ...parts]);
     parts.length = 0;
     partsLength = 0;
@@ -24,11 +28,16 @@ export function frameReader(onMessage) {
         bodyEnd = bodyStart + length;
       }
       if (head.length < bodyEnd) return;
-      const message = JSON.parse(head.subarray(bodyStart, bodyEnd).toString());
+      const body = head.subarray(bodyStart, bodyEnd);
       head = head.subarray(bodyEnd);
       bodyStart = -1;
       bodyEnd = -1;
-      onMessage(message);
+      onBody(body, receivedAt);
     }
   };
+}
+
+// Each message parsed.
+export function frameReader(onMessage) {
+  return frameBodies((body) => onMessage(JSON.parse(body.toString())));
 }

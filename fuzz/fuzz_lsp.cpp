@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         lsp_server_handle(&server, body, length);
-        check_messages(server.output);
-        server.output.clear();
+        check_messages(std::string(server.output.text.text ? server.output.text.text : "",
+                                   server.output.text.length));
+        message_output_clear(&server.output);
         if (server.exiting) break;
     }
     lsp_server_release(&server);

@@ -27,10 +27,10 @@ static const char help[] =
 
 // All or nothing for the client: a message is written whole, or the server
 // ends, so that no partial message is left on standard output.
-static bool write_all(int fd, const std::string& text) {
+static bool write_all(int fd, const char* text, size_t size) {
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        ssize_t wrote = write(fd, text + done, size - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return false;
         done += (size_t)wrote;
@@ -59,12 +59,12 @@ static int serve() {
             break;
         }
         lsp_server_handle(&server, body, length);
-        if (!write_all(1, server.output)) {
+        if (!write_all(1, server.output.text.text, server.output.text.length)) {
             fprintf(stderr, "minicc-lsp: cannot write to standard output: %s\n",
                     strerror(errno ? errno : EIO));
             break;
         }
-        server.output.clear();
+        message_output_clear(&server.output);
         if (server.exiting) {
             status = lsp_server_status(&server);
             break;

@@ -5,7 +5,6 @@
 
 #include "diagnostics.h"
 #include "format_edits.h"
-#include "range_json.h"
 #include "source_fix.h"
 #include "text_escape.h"
 
@@ -50,87 +49,76 @@ std::string fix_title(const text_document* document, const minicc_edit* edits, s
     return title;
 }
 
-// Whether a CodeActionContext's only (absent: every kind) takes kind: a kind
-// is taken by itself and by the kinds it is under ("source" takes
+// Whether the request's only (absent: every kind) takes kind: a kind is
+// taken by itself and by the kinds it is under ("source" takes
 // "source.fixAll").
-static bool kind_wanted(const json* context, const std::string& kind) {
-    const json* only = json_member(context, "only");
-    if (!only || !only->is_array()) return true;
-    for (const json& k : *only) {
-        std::string wanted;
-        if (!json_string(&k, &wanted)) continue;
+static bool kind_wanted(const code_action_request* request, const std::string& kind) {
+    if (!request->has_only) return true;
+    for (const std::string& wanted : request->only) {
         if (kind == wanted || kind.compare(0, wanted.size() + 1, wanted + ".") == 0) return true;
     }
     return false;
 }
 
-// Whether the context's diagnostics hold d: the same range and message.
-static bool named_in_context(const json* context, const json& d) {
-    const json* list = json_member(context, "diagnostics");
-    if (!list || !list->is_array()) return false;
-    for (const json& c : *list) {
-        const json* range = json_member(&c, "range");
-        const json* message = json_member(&c, "message");
-        if (range && message && *range == d["range"] && *message == d["message"]) return true;
+// Whether the request's diagnostics hold error index's as it was published:
+// the same range and message.
+static bool named_in_request(const text_document* document, const text_view* text,
+                             const code_action_request* request, size_t index) {
+    const minicc_error* e = &document->parsed->errors[index];
+    text_position start = position_of_offset(text, (size_t)e->place.offset, SIDE_START);
+    text_position end = position_of_offset(text, (size_t)e->found_end, SIDE_END);
+    std::string message = diagnostic_message(e);
+    for (const named_diagnostic& d : request->diagnostics) {
+        if (d.start.line == start.line && d.start.character == start.character &&
+            d.end.line == end.line && d.end.character == end.character && d.message == message) {
+            return true;
+        }
     }
     return false;
 }
 
-static json workspace_edit(const std::string& uri, json edits) {
-    json changes = json::object();
-    changes[uri] = std::move(edits);
-    return json{{"changes", std::move(changes)}};
-}
-
-static void add_quick_fixes(const text_document* document, const text_view* text, size_t start,
-                            size_t end, const json* context, json* actions) {
+static void add_quick_fixes(const text_document* document, const text_view* text,
+                            const code_action_request* request, code_action_list* list) {
     const minicc_document* parsed = document->parsed;
     for (size_t i = 0; i < parsed->error_count && i < diagnostics_limit; i++) {
         size_t count = 0;
         const minicc_edit* fix = minicc_document_fix(parsed, i, &count);
         if (count == 0) continue;
         const minicc_error* e = &parsed->errors[i];
-        bool touched = (size_t)e->place.offset <= end && start <= (size_t)e->found_end;
-        if (!touched && !json_member(context, "diagnostics")) continue;
-        json d = error_diagnostic(document, text, i);
-        if (!touched && !named_in_context(context, d)) continue;
-        json edits = json::array();
-        for (size_t k = 0; k < count; k++) {
-            edits.push_back(json{
-                {"range", range_json(text, (size_t)fix[k].start.offset, (size_t)fix[k].end.offset)},
-                {"newText", fix[k].text}});
+        bool touched = (size_t)e->place.offset <= request->bytes.end &&
+                       request->bytes.start <= (size_t)e->found_end;
+        if (!touched &&
+            !(request->has_diagnostics && named_in_request(document, text, request, i))) {
+            continue;
         }
-        json action = {{"title", fix_title(document, fix, count)},
-                       {"kind", "quickfix"},
-                       {"isPreferred", true}};
-        action["diagnostics"] = json::array({std::move(d)});
-        action["edit"] = workspace_edit(document->uri, std::move(edits));
-        actions->push_back(std::move(action));
+        list->fixes.push_back({i, fix_title(document, fix, count), fix, count});
     }
 }
 
 // Fix all, where some fix changes the text.
-static void add_fix_all(const text_document* document, position_encoding encoding, json* actions) {
+static void add_fix_all(const text_document* document, code_action_list* list) {
     fixed_source fixed;
     fix_source((const uint8_t*)document->text.data(), document->text.size(), &fixed);
     if (fixed.status == FIX_NO_MEMORY) return;
-    json edits =
-        replacement_edits(document, encoding, 0, document->text.size(), fixed.text, fixed.length);
-    free(fixed.text);
-    if (edits.empty()) return;
-    json action = {{"title", "Fix all: apply every fix in the file"}, {"kind", "source.fixAll"}};
-    action["edit"] = workspace_edit(document->uri, std::move(edits));
-    actions->push_back(std::move(action));
+    if (!replacement_edit(document, 0, document->text.size(), fixed.text, fixed.length,
+                          &list->fix_all_edit)) {
+        free(fixed.text);
+        return;
+    }
+    list->fix_all = true;
+    list->fixed_text = fixed.text;
 }
 
-json code_actions(const text_document* document, position_encoding encoding, size_t start,
-                  size_t end, const json* context) {
-    json actions = json::array();
-    if (!document->parsed || document->parsed->error_count == 0) return actions;
-    text_view text = text_document_view(document, encoding);
-    if (kind_wanted(context, "quickfix")) {
-        add_quick_fixes(document, &text, start, end, context, &actions);
-    }
-    if (kind_wanted(context, "source.fixAll")) add_fix_all(document, encoding, &actions);
-    return actions;
+code_action_list code_actions(const text_document* document, const text_view* text,
+                              const code_action_request* request) {
+    code_action_list list = {{}, false, {}, nullptr};
+    if (!document->parsed || document->parsed->error_count == 0) return list;
+    if (kind_wanted(request, "quickfix")) add_quick_fixes(document, text, request, &list);
+    if (kind_wanted(request, "source.fixAll")) add_fix_all(document, &list);
+    return list;
+}
+
+void code_action_list_release(code_action_list* list) {
+    free(list->fixed_text);
+    list->fixed_text = nullptr;
 }

@@ -7,15 +7,50 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
-#include "json_rpc.h"
+#include "format_edits.h"
 #include "text_document.h"
 
 // The title of a fix, e.g. "Replace 'retrun' with 'return'", "Insert ')'",
 // "Delete ';'": its edits', joined by ", ".
 std::string fix_title(const text_document* document, const minicc_edit* edits, size_t count);
 
-// The CodeAction list for bytes [start, end] of the document; context is the
-// request's CodeActionContext (its diagnostics and its only), or null.
-json code_actions(const text_document* document, position_encoding encoding, size_t start,
-                  size_t end, const json* context);
+// A diagnostic the client sends back in a request's context: its range as
+// the client counts it, and its message.
+struct named_diagnostic {
+    text_position start;
+    text_position end;
+    std::string message;
+};
+
+// What a request asks for: the bytes [start, end] of its range, and its
+// CodeActionContext's kinds (`only`) and diagnostics where it has them.
+struct code_action_request {
+    byte_range bytes;
+    bool has_only;
+    std::vector<std::string> only;
+    bool has_diagnostics;
+    std::vector<named_diagnostic> diagnostics;
+};
+
+struct quick_fix {
+    size_t error;  // the index of the error it mends
+    std::string title;
+    const minicc_edit* edits;  // the document's
+    size_t edit_count;
+};
+
+struct code_action_list {
+    std::vector<quick_fix> fixes;
+    bool fix_all;  // offered, with this edit
+    text_edit fix_all_edit;
+    char* fixed_text;  // from malloc, holding fix_all_edit's text
+};
+
+// text is the document's view in the client's positions, to match the
+// context's diagnostics with the errors' as they were published.
+code_action_list code_actions(const text_document* document, const text_view* text,
+                              const code_action_request* request);
+
+void code_action_list_release(code_action_list* list);

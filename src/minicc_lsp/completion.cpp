@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "range_json.h"
 #include "source_tokens.h"
 #include "statement_at.h"
 #include "statement_reader.h"
@@ -49,40 +48,31 @@ uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset) {
     return reader.open_ifs > 0 ? with_else : statement;
 }
 
-// CompletionItemKind.Keyword, InsertTextFormat PlainText and Snippet.
-constexpr int completion_kind_keyword = 14;
-constexpr int insert_plain = 1;
-constexpr int insert_snippet = 2;
-
-json completion_items(uint32_t keywords, bool snippets) {
-    json items = json::array();
+size_t completion_items(uint32_t keywords, bool snippets, completion_item items[3]) {
     const token_type order[] = {TOKEN_IF, TOKEN_ELSE, TOKEN_RETURN};
+    size_t count = 0;
     for (token_type type : order) {
         if (!(keywords & 1u << type)) continue;
         std::string label = token_spelling(type);
         std::string snippet = type == TOKEN_IF ? label + " " + token_spelling(TOKEN_LPAREN) + "$1" +
                                                      token_spelling(TOKEN_RPAREN) + " $0"
                                                : label + " $0";
-        items.push_back(json{{"label", label},
-                             {"kind", completion_kind_keyword},
-                             {"insertText", snippets ? snippet : label},
-                             {"insertTextFormat", snippets ? insert_snippet : insert_plain}});
+        items[count++] = {token_spelling(type), snippets ? snippet : label, snippets};
     }
-    return items;
+    return count;
 }
 
-json definition(const text_document* document, position_encoding encoding, size_t offset) {
-    text_view text = text_document_view(document, encoding);
+bool definition_of(const text_document* document, size_t offset, byte_range* found) {
+    const uint8_t* buf = (const uint8_t*)document->text.data();
     const minicc_document* parsed = document->parsed;
     token t;
-    if (!parsed || !source_token_at(text.buf, text.size, offset, &t)) return nullptr;
-    int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - text.buf));
-    if (index < 0) return nullptr;
+    if (!parsed || !source_token_at(buf, document->text.size(), offset, &t)) return false;
+    int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - buf));
+    if (index < 0) return false;
     const minicc_statement* s = &parsed->statements[index];
     token_type other = t.type == TOKEN_IF ? TOKEN_ELSE : TOKEN_IF;
     int32_t at = other == TOKEN_IF ? s->start.offset : s->else_offset;
-    if (at < 0) return nullptr;
-    size_t start = (size_t)at;
-    return json{{"uri", document->uri},
-                {"range", range_json(&text, start, start + strlen(token_spelling(other)))}};
+    if (at < 0) return false;
+    *found = {(size_t)at, (size_t)at + strlen(token_spelling(other))};
+    return true;
 }

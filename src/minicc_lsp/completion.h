@@ -5,7 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "json_rpc.h"
+#include <string>
+
 #include "text_document.h"
 
 // The keywords that may stand at offset, as a set of bits 1 << token_type:
@@ -14,10 +15,17 @@
 // it is the one being typed.
 uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset);
 
-// A CompletionItem list of the keywords, as snippets where the client takes
-// them (`if ($1) $0`, `return $0`, `else $0`), else as plain text.
-json completion_items(uint32_t keywords, bool snippets);
+// A keyword to offer, with the text it puts in: a snippet (`if ($1) $0`,
+// `return $0`, `else $0`) where the client takes them, else the keyword.
+struct completion_item {
+    const char* label;
+    std::string insert_text;
+    bool snippet;
+};
 
-// The Location of the `if` of an `else` at offset, or of the `else` of an
-// `if` there; null elsewhere.
-json definition(const text_document* document, position_encoding encoding, size_t offset);
+// The items of the keywords, in the order if, else, return; returns their count.
+size_t completion_items(uint32_t keywords, bool snippets, completion_item items[3]);
+
+// The bytes of the `if` of an `else` at offset, or of the `else` of an `if`
+// there; false elsewhere.
+bool definition_of(const text_document* document, size_t offset, byte_range* found);

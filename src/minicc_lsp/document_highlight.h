@@ -3,7 +3,11 @@
 
 #include <stddef.h>
 
-#include "json_rpc.h"
 #include "text_document.h"
 
-json document_highlights(const text_document* document, position_encoding encoding, size_t offset);
+struct keyword_pair {
+    size_t count;  // 0, 1 (an if without an else) or 2
+    byte_range keywords[2];
+};
+
+keyword_pair document_highlights(const text_document* document, size_t offset);

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "range_json.h"
 #include "source_format.h"
 
 // One edit over the bytes between the common start and the common end of the
 // two texts, so that the client keeps its marks and cursor outside it.
-json replacement_edits(const text_document* document, position_encoding encoding, size_t start,
-                       size_t end, const char* formatted, size_t length) {
+bool replacement_edit(const text_document* document, size_t start, size_t end,
+                      const char* formatted, size_t length, text_edit* edit) {
     const char* text = document->text.data() + start;
     size_t size = end - start;
     size_t prefix = 0;
@@ -24,59 +23,64 @@ json replacement_edits(const text_document* document, position_encoding encoding
     // bytes before it.
     while (prefix > 0 && prefix < size && ((uint8_t)text[prefix] & 0xc0) == 0x80) prefix--;
     while (suffix > 0 && ((uint8_t)text[size - suffix] & 0xc0) == 0x80) suffix--;
-    json edits = json::array();
-    if (prefix == size && prefix == length) return edits;
-    text_view view = text_document_view(document, encoding);
-    std::string replacement(formatted + prefix, length - prefix - suffix);
-    edits.push_back(json{{"range", range_json(&view, start + prefix, end - suffix)},
-                         {"newText", std::move(replacement)}});
-    return edits;
-}
-
-static bool refused_by_error(const minicc_error* e, format_refusal* refusal) {
-    refusal->message = e->message;
-    refusal->has_place = true;
-    refusal->place = e->place;
-    return false;
-}
-
-static bool out_of_memory(format_refusal* refusal) {
-    refusal->message = "out of memory";
-    refusal->has_place = false;
-    refusal->place = {0, 0, 0};
-    return false;
-}
-
-// The layout of bytes [start, end), which hold whole statements; false
-// with *refusal set if there is none.
-static bool layout_of(const text_document* document, size_t start, size_t end,
-                      formatted_source* formatted, format_refusal* refusal) {
-    format_source((const uint8_t*)document->text.data() + start, end - start, formatted);
-    if (formatted->status == FORMAT_DONE) return true;
-    if (formatted->status != FORMAT_HAS_ERRORS) return out_of_memory(refusal);
-    refusal->message = formatted->error_message;
-    refusal->has_place = true;
-    refusal->place = formatted->error_place;
-    return false;
-}
-
-bool format_edits(const text_document* document, position_encoding encoding, json* edits,
-                  format_refusal* refusal) {
-    const minicc_document* parsed = document->parsed;
-    if (!parsed) return out_of_memory(refusal);
-    if (parsed->error_count > 0) return refused_by_error(&parsed->errors[0], refusal);
-    formatted_source formatted;
-    if (!layout_of(document, 0, document->text.size(), &formatted, refusal)) return false;
-    *edits = replacement_edits(document, encoding, 0, document->text.size(), formatted.text,
-                               formatted.length);
-    free(formatted.text);
+    if (prefix == size && prefix == length) return false;
+    *edit = {{start + prefix, end - suffix}, formatted + prefix, length - prefix - suffix};
     return true;
 }
 
-bool range_format_edits(const text_document* document, position_encoding encoding, size_t start,
-                        size_t end, json* edits, format_refusal* refusal) {
+void format_result_release(format_result* result) {
+    free(result->layout);
+    result->layout = nullptr;
+}
+
+static format_result refused_at(const char* message, minicc_place place) {
+    return {true, {message, true, place}, 0, {}, nullptr};
+}
+
+static format_result out_of_memory() {
+    return {true, {"out of memory", false, {0, 0, 0}}, 0, {}, nullptr};
+}
+
+// The edit that makes bytes [start, end) the layout, which the result owns.
+static format_result edit_to(const text_document* document, size_t start, size_t end, char* layout,
+                             size_t length) {
+    format_result result = {false, {}, 0, {}, layout};
+    if (replacement_edit(document, start, end, layout, length, &result.edit)) result.edit_count = 1;
+    return result;
+}
+
+// The layout of bytes [start, end), which hold whole statements, into
+// *result: an edit to it, or why there is none.
+static void layout_of(const text_document* document, size_t start, size_t end,
+                      bool drop_last_line_end, format_result* result) {
+    formatted_source formatted;
+    format_source((const uint8_t*)document->text.data() + start, end - start, &formatted);
+    if (formatted.status == FORMAT_HAS_ERRORS) {
+        *result = refused_at(formatted.error_message, formatted.error_place);
+        return;
+    }
+    if (formatted.status != FORMAT_DONE) {
+        *result = out_of_memory();
+        return;
+    }
+    size_t length = formatted.length;
+    if (drop_last_line_end && length > 0 && formatted.text[length - 1] == '\n') length--;
+    *result = edit_to(document, start, end, formatted.text, length);
+}
+
+format_result format_edits(const text_document* document) {
     const minicc_document* parsed = document->parsed;
-    if (!parsed) return out_of_memory(refusal);
+    if (!parsed) return out_of_memory();
+    if (parsed->error_count > 0)
+        return refused_at(parsed->errors[0].message, parsed->errors[0].place);
+    format_result result;
+    layout_of(document, 0, document->text.size(), false, &result);
+    return result;
+}
+
+format_result range_format_edits(const text_document* document, size_t start, size_t end) {
+    const minicc_document* parsed = document->parsed;
+    if (!parsed) return out_of_memory();
     // The top-level statements touched, first and last.
     int32_t first = -1, last = -1;
     for (size_t i = 0; i < parsed->statement_count; i++) {
@@ -104,20 +108,15 @@ bool range_format_edits(const text_document* document, position_encoding encodin
             if (s->parent < 0) before = std::max(before, (size_t)s->end.offset);
         }
         if (before >= to) break;
-        if ((size_t)e->found_end >= from) return refused_by_error(e, refusal);
+        if ((size_t)e->found_end >= from) return refused_at(e->message, e->place);
         before = std::max(before, (size_t)e->found_end);
     }
-    *edits = json::array();
-    if (first < 0) return true;
+    if (first < 0) return {false, {}, 0, {}, nullptr};
     size_t span_start = (size_t)parsed->statements[first].start.offset;
     size_t span_end = (size_t)parsed->statements[last].end.offset;
-    formatted_source formatted;
-    if (!layout_of(document, span_start, span_end, &formatted, refusal)) return false;
     // The layout ends with a line end; the text after the last statement
     // stays as it is.
-    size_t length = formatted.length;
-    if (length > 0 && formatted.text[length - 1] == '\n') length--;
-    *edits = replacement_edits(document, encoding, span_start, span_end, formatted.text, length);
-    free(formatted.text);
-    return true;
+    format_result result;
+    layout_of(document, span_start, span_end, true, &result);
+    return result;
 }

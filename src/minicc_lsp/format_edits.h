@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "json_rpc.h"
 #include "text_document.h"
 
 // Why a document was not formatted: the first error in the way (its place
@@ -18,19 +17,35 @@ struct format_refusal {
     minicc_place place;
 };
 
-// The TextEdit list into *edits (empty when the text is already formatted);
-// false with *refusal set for a document that cannot be formatted (it has an
-// error) or when memory runs out.
-bool format_edits(const text_document* document, position_encoding encoding, json* edits,
-                  format_refusal* refusal);
+// The bytes that become another text; the text is not NUL-terminated.
+struct text_edit {
+    byte_range bytes;
+    const char* text;
+    size_t length;
+};
 
-// The same for the top-level statements that bytes [start, end] touch: one
-// edit from the first one's start to the last one's end, with their layout.
-// An error among them, or in the range, refuses it.
-bool range_format_edits(const text_document* document, position_encoding encoding, size_t start,
-                        size_t end, json* edits, format_refusal* refusal);
+// A formatting's answer: refused (refusal says why), or no edit where the
+// text is formatted already, or one edit.
+struct format_result {
+    bool refused;
+    format_refusal refusal;
+    size_t edit_count;  // 0 or 1
+    text_edit edit;
+    char* layout;  // from malloc, holding the edit's text
+};
 
-// The edits that make bytes [start, end) of the document replacement: one
-// edit over what differs between them, none if nothing does.
-json replacement_edits(const text_document* document, position_encoding encoding, size_t start,
-                       size_t end, const char* replacement, size_t length);
+void format_result_release(format_result* result);
+
+// The whole document, as minicc-format lays it out; refused for a document
+// with an error, or when memory runs out.
+format_result format_edits(const text_document* document);
+
+// The top-level statements that bytes [start, end] touch: one edit from the
+// first one's start to the last one's end, with their layout. An error among
+// them, or in the range, refuses it.
+format_result range_format_edits(const text_document* document, size_t start, size_t end);
+
+// The edit that makes bytes [start, end) of the document replacement: over
+// what differs between them; false if nothing does.
+bool replacement_edit(const text_document* document, size_t start, size_t end,
+                      const char* replacement, size_t length, text_edit* edit);

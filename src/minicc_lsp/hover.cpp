@@ -4,7 +4,6 @@
 
 #include "ast_print.h"
 #include "error_message.h"
-#include "range_json.h"
 #include "source_place.h"
 #include "source_tokens.h"
 #include "statement_at.h"
@@ -14,24 +13,25 @@ static std::string place_text(int line, int column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-static std::string token_text(const text_view* text, token t) {
+static std::string token_text(const uint8_t* buf, size_t size, token t) {
     char described[error_message_capacity];
-    describe_token(t, text->buf, (int)text->size, described, sizeof described);
-    source_place place = source_place_of(text->buf, (int)(t.start - text->buf));
+    describe_token(t, buf, (int)size, described, sizeof described);
+    source_place place = source_place_of(buf, (int)(t.start - buf));
     return std::string(described) + " (" + token_type_str(t.type) + ") at " +
            place_text(place.line, place.column);
 }
 
-json hover(const text_document* document, position_encoding encoding, size_t offset) {
-    text_view text = text_document_view(document, encoding);
+bool hover_at(const text_document* document, size_t offset, hover_text* hover) {
+    const uint8_t* buf = (const uint8_t*)document->text.data();
+    size_t size = document->text.size();
     const minicc_document* parsed = document->parsed;
     token t;
-    bool on_token = source_token_at(text.buf, text.size, offset, &t);
-    size_t at = on_token ? (size_t)(t.start - text.buf) : offset;
+    bool on_token = source_token_at(buf, size, offset, &t);
+    size_t at = on_token ? (size_t)(t.start - buf) : offset;
     int32_t index = statement_at(parsed, at);
-    if (!on_token && index < 0) return nullptr;
+    if (!on_token && index < 0) return false;
     std::string value;
-    if (on_token) value = token_text(&text, t);
+    if (on_token) value = token_text(buf, size, t);
     int32_t owner =
         on_token && t.type == TOKEN_ELSE ? if_statement_of_keyword(parsed, t.type, at) : -1;
     if (owner >= 0) {
@@ -47,8 +47,8 @@ json hover(const text_document* document, position_encoding encoding, size_t off
                  place_text(s->end.line, s->end.column);
     }
     size_t start = on_token ? at : (size_t)parsed->statements[index].start.offset;
-    size_t end =
-        on_token ? (size_t)(t.end - text.buf) : (size_t)parsed->statements[index].end.offset;
-    return json{{"contents", {{"kind", "plaintext"}, {"value", value}}},
-                {"range", range_json(&text, start, end)}};
+    size_t end = on_token ? (size_t)(t.end - buf) : (size_t)parsed->statements[index].end.offset;
+    hover->text = std::move(value);
+    hover->bytes = {start, end};
+    return true;
 }

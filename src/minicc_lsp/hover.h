@@ -6,8 +6,14 @@
 
 #include <stddef.h>
 
-#include "json_rpc.h"
+#include <string>
+
 #include "text_document.h"
 
-// A Hover, or null where there is neither a token nor a statement.
-json hover(const text_document* document, position_encoding encoding, size_t offset);
+struct hover_text {
+    std::string text;  // plain text
+    byte_range bytes;  // of the token, else of the statement
+};
+
+// false where there is neither a token nor a statement.
+bool hover_at(const text_document* document, size_t offset, hover_text* hover);

@@ -1,7 +1,7 @@
 #include "json_rpc.h"
 
 rpc_message rpc_read(const char* body, size_t length) {
-    rpc_message m = {RPC_INVALID, nullptr, std::string(), nullptr, nullptr};
+    rpc_message m = {RPC_INVALID, {RPC_ID_NONE, std::string()}, std::string(), nullptr, nullptr};
     json value = json::parse(body, body + length, nullptr, false);
     if (value.is_discarded()) {
         m.kind = RPC_NOT_JSON;
@@ -13,7 +13,13 @@ rpc_message rpc_read(const char* body, size_t length) {
         return m;
     }
     const json* id = json_member(&value, "id");
-    if (id && (id->is_number_integer() || id->is_string())) m.id = *id;
+    if (id && id->is_string()) {
+        m.id = {RPC_ID_STRING, id->get<std::string>()};
+    } else if (id && id->is_number_unsigned()) {
+        m.id = {RPC_ID_NUMBER, std::to_string(id->get<uint64_t>())};
+    } else if (id && id->is_number_integer()) {
+        m.id = {RPC_ID_NUMBER, std::to_string(id->get<int64_t>())};
+    }
     const json* version = json_member(&value, "jsonrpc");
     if (!version || !version->is_string() || *version != "2.0") {
         m.problem = "the message has no \"jsonrpc\": \"2.0\"";
@@ -47,29 +53,50 @@ rpc_message rpc_read(const char* body, size_t length) {
     return m;
 }
 
-// Text that is not UTF-8 cannot reach a message (the client's text is JSON,
-// so it is), but a dump that met some would end the process: it is replaced.
-static std::string framed(const json& message) {
-    std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
-    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+// The members of every object go in the order of their names, in answers
+// as in these envelopes: one order, whatever the answer.
+static void write_id(message_output* out, const rpc_id* id) {
+    switch (id->kind) {
+    case RPC_ID_NONE: append_text(out, "null"); break;
+    case RPC_ID_NUMBER: append_bytes(out, id->text.data(), id->text.size()); break;
+    case RPC_ID_STRING: append_json_string(out, id->text.data(), id->text.size()); break;
+    }
 }
 
-// An initializer list would copy its members: the big one is moved in.
-std::string rpc_result(const json& id, json result) {
-    json message = {{"jsonrpc", "2.0"}, {"id", id}};
-    message["result"] = std::move(result);
-    return framed(message);
+void rpc_result_begin(message_output* out, const rpc_id* id) {
+    message_begin(out);
+    append_text(out, "{\"id\":");
+    write_id(out, id);
+    append_text(out, ",\"jsonrpc\":\"2.0\",\"result\":");
 }
 
-std::string rpc_error(const json& id, int32_t code, const std::string& message) {
-    return framed(
-        json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+bool rpc_result_end(message_output* out) {
+    append_text(out, "}");
+    return message_end(out);
 }
 
-std::string rpc_notification(const char* method, json params) {
-    json message = {{"jsonrpc", "2.0"}, {"method", method}};
-    message["params"] = std::move(params);
-    return framed(message);
+void rpc_error(message_output* out, const rpc_id* id, int32_t code, const std::string& message) {
+    message_begin(out);
+    append_text(out, "{\"error\":{\"code\":");
+    append_signed(out, code);
+    append_text(out, ",\"message\":");
+    append_json_string(out, message.data(), message.size());
+    append_text(out, "},\"id\":");
+    write_id(out, id);
+    append_text(out, ",\"jsonrpc\":\"2.0\"}");
+    message_end(out);
+}
+
+void rpc_notification_begin(message_output* out, const char* method) {
+    message_begin(out);
+    append_text(out, "{\"jsonrpc\":\"2.0\",\"method\":");
+    append_json_cstring(out, method);
+    append_text(out, ",\"params\":");
+}
+
+void rpc_notification_end(message_output* out) {
+    append_text(out, "}");
+    message_end(out);
 }
 
 const json* json_member(const json* value, const char* key) {

@@ -1,8 +1,9 @@
 // JSON-RPC 2.0 messages: reading a body into a request, a notification or a
-// response, and writing answers as framed messages. The JSON is nlohmann's,
-// built without exceptions: every member is looked at through the checked
-// accessors below, never by a lookup that would end the process on a
-// missing key or a wrong type.
+// response, and writing the envelope of each answer. The JSON read is
+// nlohmann's, built without exceptions: every member is looked at through
+// the checked accessors below, never by a lookup that would end the process
+// on a missing key or a wrong type. What is written goes straight into the
+// output as text.
 #pragma once
 
 #include <stddef.h>
@@ -10,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "message_output.h"
 
 using json = nlohmann::json;
 
@@ -30,9 +33,21 @@ enum rpc_kind : uint32_t {
     RPC_INVALID = 4,       // JSON, but not a message: problem says why; id if it had one
 };
 
+enum rpc_id_kind : uint32_t {
+    RPC_ID_NONE = 0,  // written as null
+    RPC_ID_NUMBER = 1,
+    RPC_ID_STRING = 2,
+};
+
+// A request's id, given back as it came.
+struct rpc_id {
+    rpc_id_kind kind;
+    std::string text;  // a number's digits, or the string
+};
+
 struct rpc_message {
     rpc_kind kind;
-    json id;  // a number or a string; null when there is none
+    rpc_id id;
     std::string method;
     json params;  // an object or an array; null when absent
     const char* problem;
@@ -40,12 +55,19 @@ struct rpc_message {
 
 rpc_message rpc_read(const char* body, size_t length);
 
-// The answers, each as one framed message ready to write. The result and
-// the params are moved into the message, never copied: a document's
-// symbols or tokens are megabytes of JSON.
-std::string rpc_result(const json& id, json result);
-std::string rpc_error(const json& id, int32_t code, const std::string& message);
-std::string rpc_notification(const char* method, json params);
+// A result's message: rpc_result_begin, the result's JSON, rpc_result_end.
+// False from the end, with the message taken back, if memory ran out; the
+// caller then answers with an error.
+void rpc_result_begin(message_output* out, const rpc_id* id);
+bool rpc_result_end(message_output* out);
+
+// A whole error message.
+void rpc_error(message_output* out, const rpc_id* id, int32_t code, const std::string& message);
+
+// A notification's message: rpc_notification_begin, the params' JSON,
+// rpc_notification_end; one that found no memory is not sent.
+void rpc_notification_begin(message_output* out, const char* method);
+void rpc_notification_end(message_output* out);
 
 // The member key of an object, or null when value is not an object or has no
 // such member.

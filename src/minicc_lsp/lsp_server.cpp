@@ -5,22 +5,20 @@
 
 #include <vector>
 
+#include "answer_json.h"
 #include "code_actions.h"
 #include "completion.h"
-#include "diagnostics.h"
 #include "document_highlight.h"
-#include "document_outline.h"
 #include "format_edits.h"
 #include "hover.h"
 #include "json_rpc.h"
-#include "minicc_version.h"
 #include "range_json.h"
 #include "selection_range.h"
 #include "semantic_tokens.h"
 #include "text_escape.h"
 
 lsp_server lsp_server_start() {
-    return {false, false, false, ENCODING_UTF16, false, {}, std::string()};
+    return {false, false, false, ENCODING_UTF16, false, {}, message_output_start()};
 }
 
 int lsp_server_status(const lsp_server* server) { return server->shut_down ? 0 : 1; }
@@ -28,6 +26,7 @@ int lsp_server_status(const lsp_server* server) { return server->shut_down ? 0 :
 void lsp_server_release(lsp_server* server) {
     for (auto& entry : server->documents) text_document_release(&entry.second);
     server->documents.clear();
+    message_output_release(&server->output);
 }
 
 // One row a method, by value; the test beside it checks each row's place.
@@ -64,24 +63,6 @@ const method_fact* method_named(const std::string& name) {
     return &methods[METHOD_UNKNOWN];
 }
 
-// What a handler gives back for a request: a result, or an error.
-struct answer {
-    bool failed;
-    int32_t code;
-    std::string message;
-    json result;
-};
-
-static answer result_of(json result) { return {false, 0, std::string(), std::move(result)}; }
-
-static answer failure(int32_t code, std::string message) {
-    return {true, code, std::move(message), nullptr};
-}
-
-static answer wrong_params(const std::string& what) {
-    return failure(RPC_INVALID_PARAMS, "invalid params: " + what);
-}
-
 // A notification has no one to answer: a problem with it goes to standard
 // error, as a log line, and the server goes on. The problem may quote the
 // client's text (a URI): it is shown as the commands show text, so that no
@@ -113,34 +94,24 @@ static bool takes_snippets(const json* params) {
     return support && support->is_boolean() && support->get<bool>();
 }
 
-static json capabilities(position_encoding encoding) {
-    return json{
-        {"positionEncoding", encoding == ENCODING_UTF8 ? "utf-8" : "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-        {"semanticTokensProvider",
-         {{"legend", semantic_tokens_legend()}, {"full", true}, {"range", false}}},
-        {"documentSymbolProvider", true},
-        {"foldingRangeProvider", true},
-        {"selectionRangeProvider", true},
-        {"documentHighlightProvider", true},
-        {"hoverProvider", true},
-        {"definitionProvider", true},
-        {"completionProvider", {{"resolveProvider", false}}},
-        {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
-        {"documentFormattingProvider", true},
-        {"documentRangeFormattingProvider", true},
-    };
-}
-
-static answer initialize(lsp_server* server, const json* params) {
-    if (server->initialized)
-        return failure(RPC_INVALID_REQUEST, "the server is initialized already");
-    if (params && !params->is_object()) return wrong_params("initialize takes an object");
+static void initialize(lsp_server* server, const rpc_message* m) {
+    message_output* out = &server->output;
+    if (server->initialized) {
+        return rpc_error(out, &m->id, RPC_INVALID_REQUEST, "the server is initialized already");
+    }
+    const json* params = &m->params;
+    if (!params->is_object()) {
+        return rpc_error(out, &m->id, RPC_INVALID_PARAMS,
+                         "invalid params: initialize takes an object");
+    }
     server->encoding = offers_utf8(params) ? ENCODING_UTF8 : ENCODING_UTF16;
     server->snippets = takes_snippets(params);
     server->initialized = true;
-    return result_of(json{{"capabilities", capabilities(server->encoding)},
-                          {"serverInfo", {{"name", "minicc-lsp"}, {"version", MINICC_VERSION}}}});
+    rpc_result_begin(out, &m->id);
+    write_initialize_result(out, server->encoding);
+    if (!rpc_result_end(out)) {
+        rpc_error(out, &m->id, RPC_REQUEST_FAILED, "out of memory writing the answer");
+    }
 }
 
 static bool document_uri(const json* params, std::string* uri) {
@@ -164,8 +135,10 @@ static text_document* requested_document(lsp_server* server, const json* params,
 }
 
 static void publish(lsp_server* server, const text_document* document) {
-    server->output += rpc_notification("textDocument/publishDiagnostics",
-                                       diagnostics_params(document, server->encoding));
+    text_view text = text_document_view(document, server->encoding);
+    rpc_notification_begin(&server->output, "textDocument/publishDiagnostics");
+    write_diagnostics_params(&server->output, &text, document);
+    rpc_notification_end(&server->output);
 }
 
 // A version is the protocol's integer, 32 bits with a sign: a larger one
@@ -259,12 +232,169 @@ static void did_close(lsp_server* server, const json* params) {
     std::string uri = document->uri;
     text_document_release(document);
     server->documents.erase(uri);
-    server->output += rpc_notification("textDocument/publishDiagnostics", diagnostics_cleared(uri));
+    rpc_notification_begin(&server->output, "textDocument/publishDiagnostics");
+    write_cleared_diagnostics_params(&server->output, uri);
+    rpc_notification_end(&server->output);
+}
+
+// A request on an open document, with what its method needs read from its
+// params.
+struct document_request {
+    const rpc_message* message;
+    text_document* document;
+    text_view text;
+    size_t offset;     // NEED_POSITION
+    byte_range range;  // NEED_RANGE
+};
+
+static void wrong_params(lsp_server* server, const rpc_message* m, const std::string& what) {
+    rpc_error(&server->output, &m->id, RPC_INVALID_PARAMS, "invalid params: " + what);
+}
+
+// Reads what the method needs; false, with the request answered by the
+// error, where the params lack it.
+static bool read_request(lsp_server* server, const rpc_message* m, const method_fact* fact,
+                         document_request* r) {
+    std::string problem;
+    r->message = m;
+    r->document = requested_document(server, &m->params, &problem);
+    if (!r->document) {
+        wrong_params(server, m, problem);
+        return false;
+    }
+    r->text = text_document_view(r->document, server->encoding);
+    r->offset = 0;
+    r->range = {0, 0};
+    if (fact->need == NEED_POSITION &&
+        !position_offset(json_member(&m->params, "position"), &r->text, SIDE_START, &r->offset)) {
+        wrong_params(server, m, "position");
+        return false;
+    }
+    if (fact->need == NEED_RANGE && !range_offsets(json_member(&m->params, "range"), &r->text,
+                                                   &r->range.start, &r->range.end)) {
+        wrong_params(server, m, "range");
+        return false;
+    }
+    return true;
+}
+
+// Ends a result; one that found no memory is answered by an error instead.
+static void end_result(lsp_server* server, const rpc_message* m) {
+    if (!rpc_result_end(&server->output)) {
+        rpc_error(&server->output, &m->id, RPC_REQUEST_FAILED, "out of memory writing the answer");
+    }
+}
+
+static void semantic_tokens_request(lsp_server* server, const document_request* r) {
+    semantic_tokens tokens = semantic_tokens_start(r->document);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_semantic_tokens(&server->output, &r->text, &tokens);
+    end_result(server, r->message);
+}
+
+static void symbols_request(lsp_server* server, const document_request* r) {
+    rpc_result_begin(&server->output, &r->message->id);
+    write_document_symbols(&server->output, &r->text, r->document);
+    end_result(server, r->message);
+}
+
+static void folding_request(lsp_server* server, const document_request* r) {
+    rpc_result_begin(&server->output, &r->message->id);
+    write_folding_ranges(&server->output, &r->text, r->document);
+    end_result(server, r->message);
+}
+
+static void selection_request(lsp_server* server, const document_request* r) {
+    const json* positions = json_member(&r->message->params, "positions");
+    if (!positions || !positions->is_array()) {
+        return wrong_params(server, r->message, "positions is not an array");
+    }
+    std::vector<std::vector<byte_range>> chains;
+    for (const json& p : *positions) {
+        size_t offset;
+        if (!position_offset(&p, &r->text, SIDE_START, &offset)) {
+            return wrong_params(server, r->message, "a position is not a Position");
+        }
+        chains.push_back(selection_chain(r->document, offset));
+    }
+    rpc_result_begin(&server->output, &r->message->id);
+    write_selection_ranges(&server->output, &r->text, chains);
+    end_result(server, r->message);
+}
+
+static void highlight_request(lsp_server* server, const document_request* r) {
+    keyword_pair pair = document_highlights(r->document, r->offset);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_highlights(&server->output, &r->text, &pair);
+    end_result(server, r->message);
+}
+
+static void hover_request(lsp_server* server, const document_request* r) {
+    hover_text hover;
+    bool found = hover_at(r->document, r->offset, &hover);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_hover(&server->output, &r->text, found ? &hover : nullptr);
+    end_result(server, r->message);
+}
+
+static void definition_request(lsp_server* server, const document_request* r) {
+    byte_range place;
+    bool found = definition_of(r->document, r->offset, &place);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_location(&server->output, &r->text, r->document->uri, found ? &place : nullptr);
+    end_result(server, r->message);
+}
+
+static void completion_request(lsp_server* server, const document_request* r) {
+    completion_item items[3];
+    size_t count = completion_items(keywords_at(r->text.buf, r->text.size, r->offset),
+                                    server->snippets, items);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_completion_items(&server->output, items, count);
+    end_result(server, r->message);
+}
+
+// The CodeActionContext's kinds and diagnostics; those that are not
+// strings, or not a Range and a message, are passed over.
+static code_action_request read_code_action_request(const document_request* r) {
+    code_action_request request = {r->range, false, {}, false, {}};
+    const json* context = json_member(&r->message->params, "context");
+    const json* only = json_member(context, "only");
+    if (only && only->is_array()) {
+        request.has_only = true;
+        for (const json& k : *only) {
+            std::string kind;
+            if (json_string(&k, &kind)) request.only.push_back(kind);
+        }
+    }
+    const json* diagnostics = json_member(context, "diagnostics");
+    request.has_diagnostics = diagnostics != nullptr;
+    if (diagnostics && diagnostics->is_array()) {
+        for (const json& d : *diagnostics) {
+            const json* range = json_member(&d, "range");
+            named_diagnostic named;
+            if (read_position(json_member(range, "start"), &named.start) &&
+                read_position(json_member(range, "end"), &named.end) &&
+                json_string(json_member(&d, "message"), &named.message)) {
+                request.diagnostics.push_back(named);
+            }
+        }
+    }
+    return request;
+}
+
+static void code_action_request_answer(lsp_server* server, const document_request* r) {
+    code_action_request request = read_code_action_request(r);
+    code_action_list list = code_actions(r->document, &r->text, &request);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_code_actions(&server->output, &r->text, r->document, &list);
+    end_result(server, r->message);
+    code_action_list_release(&list);
 }
 
 // A refused formatting fails the request, and says why in a message every
 // client shows, as many show nothing of a failed request.
-static answer refused(lsp_server* server, const format_refusal* refusal) {
+static void refused(lsp_server* server, const rpc_message* m, const format_refusal* refusal) {
     // MessageType.Error.
     constexpr int message_error = 1;
     std::string shown = "minicc-lsp: the document is not formatted: ";
@@ -273,118 +403,94 @@ static answer refused(lsp_server* server, const format_refusal* refusal) {
                  std::to_string(refusal->place.column) + ": ";
     }
     shown += refusal->message;
-    server->output +=
-        rpc_notification("window/showMessage", json{{"type", message_error}, {"message", shown}});
-    return failure(RPC_REQUEST_FAILED, refusal->message);
+    rpc_notification_begin(&server->output, "window/showMessage");
+    write_show_message_params(&server->output, message_error, shown);
+    rpc_notification_end(&server->output);
+    rpc_error(&server->output, &m->id, RPC_REQUEST_FAILED, refusal->message);
 }
 
-static answer selection_request(const text_document* document, position_encoding encoding,
-                                const json* params) {
-    text_view text = text_document_view(document, encoding);
-    const json* positions = json_member(params, "positions");
-    if (!positions || !positions->is_array()) return wrong_params("positions is not an array");
-    std::vector<size_t> offsets;
-    for (const json& p : *positions) {
-        size_t offset;
-        if (!position_offset(&p, &text, SIDE_START, &offset)) {
-            return wrong_params("a position is not a Position");
-        }
-        offsets.push_back(offset);
-    }
-    return result_of(selection_ranges(document, encoding, offsets));
+static void format_answer(lsp_server* server, const document_request* r, format_result* result) {
+    if (result->refused) return refused(server, r->message, &result->refusal);
+    rpc_result_begin(&server->output, &r->message->id);
+    write_text_edits(&server->output, &r->text, &result->edit, result->edit_count);
+    end_result(server, r->message);
+    format_result_release(result);
 }
 
-// A request on an open document, with what its method needs read from the
-// params first.
-static answer document_request(lsp_server* server, const method_fact* fact, const json* params) {
-    std::string problem;
-    text_document* document = requested_document(server, params, &problem);
-    if (!document) return wrong_params(problem);
-    position_encoding encoding = server->encoding;
-    text_view text = text_document_view(document, encoding);
-    size_t offset = 0, start = 0, end = 0;
-    if (fact->need == NEED_POSITION &&
-        !position_offset(json_member(params, "position"), &text, SIDE_START, &offset)) {
-        return wrong_params("position");
+// Whether a message may be handled in the server's state; a request that
+// may not is answered with why.
+static bool admitted(lsp_server* server, const rpc_message* m, const method_fact* fact) {
+    if (m->kind == RPC_NOTIFICATION) {
+        // Before initialize, and after shutdown, notifications but exit are
+        // dropped; so is a request's method sent as a notification.
+        if (fact->method == METHOD_EXIT) return true;
+        return server->initialized && !server->shut_down && !fact->request;
     }
-    if (fact->need == NEED_RANGE &&
-        !range_offsets(json_member(params, "range"), &text, &start, &end)) {
-        return wrong_params("range");
-    }
-    json edits;
-    format_refusal refusal;
-    switch (fact->method) {
-    case METHOD_SEMANTIC_TOKENS: return result_of(semantic_tokens_full(document, encoding));
-    case METHOD_DOCUMENT_SYMBOL: return result_of(document_symbols(document, encoding));
-    case METHOD_FOLDING_RANGE: return result_of(folding_ranges(document, encoding));
-    case METHOD_SELECTION_RANGE: return selection_request(document, encoding, params);
-    case METHOD_DOCUMENT_HIGHLIGHT:
-        return result_of(document_highlights(document, encoding, offset));
-    case METHOD_HOVER: return result_of(hover(document, encoding, offset));
-    case METHOD_DEFINITION: return result_of(definition(document, encoding, offset));
-    case METHOD_COMPLETION:
-        return result_of(
-            completion_items(keywords_at(text.buf, text.size, offset), server->snippets));
-    case METHOD_CODE_ACTION:
-        return result_of(
-            code_actions(document, encoding, start, end, json_member(params, "context")));
-    case METHOD_FORMATTING:
-        if (!format_edits(document, encoding, &edits, &refusal)) return refused(server, &refusal);
-        return result_of(std::move(edits));
-    case METHOD_RANGE_FORMATTING:
-        if (!range_format_edits(document, encoding, start, end, &edits, &refusal)) {
-            return refused(server, &refusal);
-        }
-        return result_of(std::move(edits));
-    default: return failure(RPC_METHOD_NOT_FOUND, std::string("unknown method: ") + fact->name);
-    }
-}
-
-static answer request(lsp_server* server, const rpc_message* m) {
-    const method_fact* fact = method_named(m->method);
-    if (fact->method == METHOD_INITIALIZE) return initialize(server, &m->params);
+    message_output* out = &server->output;
+    if (fact->method == METHOD_INITIALIZE) return true;
     if (!server->initialized) {
-        return failure(RPC_SERVER_NOT_INITIALIZED, "the server is not initialized");
+        rpc_error(out, &m->id, RPC_SERVER_NOT_INITIALIZED, "the server is not initialized");
+        return false;
     }
     if (server->shut_down) {
-        return failure(RPC_INVALID_REQUEST, "the server is shut down: only exit is accepted");
+        rpc_error(out, &m->id, RPC_INVALID_REQUEST,
+                  "the server is shut down: only exit is accepted");
+        return false;
     }
-    if (!fact->request) return failure(RPC_METHOD_NOT_FOUND, "unknown method: " + m->method);
-    if (fact->method == METHOD_SHUTDOWN) {
-        server->shut_down = true;
-        return result_of(nullptr);
+    if (!fact->request) {
+        rpc_error(out, &m->id, RPC_METHOD_NOT_FOUND, "unknown method: " + m->method);
+        return false;
     }
-    return document_request(server, fact, &m->params);
+    return true;
 }
 
-static void notification(lsp_server* server, const rpc_message* m) {
+static void route(lsp_server* server, const rpc_message* m) {
     const method_fact* fact = method_named(m->method);
-    if (fact->method == METHOD_EXIT) {
-        server->exiting = true;
-        return;
-    }
-    // Before initialize, and after shutdown, notifications are dropped.
-    if (!server->initialized || server->shut_down) return;
+    if (!admitted(server, m, fact)) return;
+    document_request r;
+    if (fact->need != NEED_NOTHING && !read_request(server, m, fact, &r)) return;
+    format_result formatted;
     switch (fact->method) {
+    case METHOD_INITIALIZE: return initialize(server, m);
+    // initialized needs nothing: every request is answered before the next
+    // message is read.
+    case METHOD_INITIALIZED: return;
+    case METHOD_SHUTDOWN:
+        server->shut_down = true;
+        rpc_result_begin(&server->output, &m->id);
+        append_text(&server->output, "null");
+        return end_result(server, m);
+    case METHOD_EXIT: server->exiting = true; return;
     case METHOD_DID_OPEN: return did_open(server, &m->params);
     case METHOD_DID_CHANGE: return did_change(server, &m->params);
     case METHOD_DID_CLOSE: return did_close(server, &m->params);
-    // initialized, $/cancelRequest, $/setTrace and the rest need nothing:
-    // every request is answered before the next message is read.
-    default: return;
+    case METHOD_SEMANTIC_TOKENS: return semantic_tokens_request(server, &r);
+    case METHOD_DOCUMENT_SYMBOL: return symbols_request(server, &r);
+    case METHOD_FOLDING_RANGE: return folding_request(server, &r);
+    case METHOD_SELECTION_RANGE: return selection_request(server, &r);
+    case METHOD_DOCUMENT_HIGHLIGHT: return highlight_request(server, &r);
+    case METHOD_HOVER: return hover_request(server, &r);
+    case METHOD_DEFINITION: return definition_request(server, &r);
+    case METHOD_COMPLETION: return completion_request(server, &r);
+    case METHOD_CODE_ACTION: return code_action_request_answer(server, &r);
+    case METHOD_FORMATTING:
+        formatted = format_edits(r.document);
+        return format_answer(server, &r, &formatted);
+    case METHOD_RANGE_FORMATTING:
+        formatted = range_format_edits(r.document, r.range.start, r.range.end);
+        return format_answer(server, &r, &formatted);
+    // $/cancelRequest, $/setTrace and the rest: nothing to do.
+    case METHOD_UNKNOWN: return;
     }
 }
 
 void lsp_server_handle(lsp_server* server, const char* body, size_t length) {
     rpc_message m = rpc_read(body, length);
     switch (m.kind) {
-    case RPC_NOT_JSON: server->output += rpc_error(nullptr, RPC_PARSE_ERROR, m.problem); return;
-    case RPC_INVALID: server->output += rpc_error(m.id, RPC_INVALID_REQUEST, m.problem); return;
+    case RPC_NOT_JSON: return rpc_error(&server->output, &m.id, RPC_PARSE_ERROR, m.problem);
+    case RPC_INVALID: return rpc_error(&server->output, &m.id, RPC_INVALID_REQUEST, m.problem);
     case RPC_RESPONSE: return;
-    case RPC_NOTIFICATION: return notification(server, &m);
-    case RPC_REQUEST: break;
+    case RPC_NOTIFICATION:
+    case RPC_REQUEST: return route(server, &m);
     }
-    answer a = request(server, &m);
-    server->output +=
-        a.failed ? rpc_error(m.id, a.code, a.message) : rpc_result(m.id, std::move(a.result));
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "message_output.h"
 #include "text_document.h"
 #include "text_position.h"
 
@@ -18,13 +19,13 @@ struct lsp_server {
     position_encoding encoding;
     bool snippets;  // the client takes completion items as snippets
     std::map<std::string, text_document> documents;  // by URI
-    std::string output;                              // framed messages for the client, in order
+    message_output output;                           // framed messages for the client, in order
 };
 
 lsp_server lsp_server_start();
 
 // The methods the server knows, each with its name and what it needs before
-// it is handled.
+// it is handled; one switch on them routes each message.
 enum lsp_method : uint32_t {
     METHOD_INITIALIZE = 0,
     METHOD_INITIALIZED = 1,

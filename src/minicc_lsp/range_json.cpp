@@ -1,26 +1,6 @@
 #include "range_json.h"
 
-json position_json(text_position position) {
-    json p = json::object();
-    p["line"] = position.line;
-    p["character"] = position.character;
-    return p;
-}
-
-// Moved in: an initializer list would copy each position.
-json range_json(position_cursor* cursor, size_t start, size_t end) {
-    json range = json::object();
-    range["start"] = position_json(position_at(cursor, start, SIDE_START));
-    range["end"] = position_json(position_at(cursor, end, SIDE_END));
-    return range;
-}
-
-json range_json(const text_view* text, size_t start, size_t end) {
-    position_cursor cursor = position_cursor_start(text);
-    return range_json(&cursor, start, end);
-}
-
-static bool read_position(const json* value, text_position* position) {
+bool read_position(const json* value, text_position* position) {
     return json_uinteger(json_member(value, "line"), &position->line) &&
            json_uinteger(json_member(value, "character"), &position->character);
 }

@@ -1,4 +1,5 @@
-// The protocol's Position and Range objects, to and from byte offsets.
+// The protocol's Position and Range objects of a request, read as byte
+// offsets.
 #pragma once
 
 #include <stddef.h>
@@ -6,12 +7,8 @@
 #include "json_rpc.h"
 #include "text_position.h"
 
-json position_json(text_position position);
-
-// The range of bytes [start, end), widened to whole characters; for ranges
-// met in increasing order of their starts.
-json range_json(position_cursor* cursor, size_t start, size_t end);
-json range_json(const text_view* text, size_t start, size_t end);
+// A Position as the client counts it; false if value is not a Position.
+bool read_position(const json* value, text_position* position);
 
 // A Position's offset; false if value is not a Position. Past a line's end
 // or the text's it is clamped; inside a character it goes to side.

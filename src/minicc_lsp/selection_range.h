@@ -1,4 +1,4 @@
-// textDocument/selectionRange: for each position, its token, then each
+// textDocument/selectionRange: for a position, its token, then each
 // statement around it, innermost first.
 #pragma once
 
@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "json_rpc.h"
 #include "text_document.h"
 
-json selection_ranges(const text_document* document, position_encoding encoding,
-                      const std::vector<size_t>& offsets);
+// The ranges around offset, innermost first; the first is the token there,
+// or the empty range at offset between tokens.
+std::vector<byte_range> selection_chain(const text_document* document, size_t offset);

@@ -42,6 +42,23 @@ uint32_t line_of_offset(const text_view* text, size_t offset) {
                       starts.begin() - 1);
 }
 
+uint32_t line_of_offset_from(const text_view* text, uint32_t line, size_t offset) {
+    const std::vector<uint32_t>& starts = text->lines->starts;
+    offset = std::min(offset, text->size);
+    if (line >= starts.size()) line = (uint32_t)starts.size() - 1;
+    // A few steps either way, then a search of what is left.
+    for (int step = 0; step < 8; step++) {
+        if (starts[line] > offset) {
+            line--;
+        } else if (line + 1 < starts.size() && starts[line + 1] <= offset) {
+            line++;
+        } else {
+            return line;
+        }
+    }
+    return line_of_offset(text, offset);
+}
+
 position_cursor position_cursor_start(const text_view* text) { return {text, 0, 0, 0}; }
 
 text_position position_at(position_cursor* cursor, size_t offset, character_side side) {
@@ -57,6 +74,12 @@ text_position position_at(position_cursor* cursor, size_t offset, character_side
     // An offset inside the line end stands at the end of the line's text.
     offset = std::min(offset, line_text_end(text, cursor->line));
     while (cursor->offset < offset) {
+        // Most text is ASCII: a byte, a unit, in either encoding.
+        if (text->buf[cursor->offset] < 0x80) {
+            cursor->offset++;
+            cursor->character++;
+            continue;
+        }
         character_size c = character_at(text, cursor->offset);
         if (cursor->offset + c.bytes > offset) {
             return {cursor->line, cursor->character + (side == SIDE_END ? c.units : 0)};

@@ -39,6 +39,12 @@ struct text_position {
     uint32_t character;
 };
 
+// The bytes [start, end) of a text, as the features give their answers.
+struct byte_range {
+    size_t start;
+    size_t end;
+};
+
 // Where an offset or a position inside a character goes.
 enum character_side : uint32_t {
     SIDE_START = 0,  // to the character's first byte (a range's start)
@@ -61,6 +67,11 @@ text_position position_at(position_cursor* cursor, size_t offset, character_side
 
 // The line that holds offset (clamped to the text's size).
 uint32_t line_of_offset(const text_view* text, size_t offset);
+
+// The same, looked for from line outwards: for offsets met near one another
+// (the ends of nested statements), a step or two instead of a search of the
+// whole index.
+uint32_t line_of_offset_from(const text_view* text, uint32_t line, size_t offset);
 
 // For a single offset.
 text_position position_of_offset(const text_view* text, size_t offset, character_side side);

@@ -24,10 +24,11 @@ struct handled {
 };
 
 handled handle(lsp_server* server, const std::string& body) {
-    server->output.clear();
+    message_output_clear(&server->output);
     handled result;
     result.log = stderr_of([&] { lsp_server_handle(server, body.data(), body.size()); });
-    result.output = server->output;
+    const memory_text* output = &server->output.text;
+    result.output = std::string(output->text ? output->text : "", output->length);
     return result;
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
+#include "answer_json.h"
 #include "document.h"
 #include "text_document.h"
 
@@ -12,13 +15,29 @@ namespace {
 
 const char* const uri = "file:///t.c";
 
+using json = nlohmann::json;
+
+// What a writer of answer_json wrote, parsed.
+template <typename write>
+json written(write w) {
+    message_output out = message_output_start();
+    w(&out);
+    json value = json::parse(std::string(out.text.text, out.text.length));
+    message_output_release(&out);
+    return value;
+}
+
 // Every kind of token gets the legend's type of its class, at its place:
 // rows of line, character, length and type, decoded from the deltas.
 TEST(SemanticTokens, EachClassAtItsPlace) {
     text_document document = {};
     document.uri = uri;
     text_document_replace(&document, 0, 0, "if (12) x\n  return ; @");
-    json result = semantic_tokens_full(&document, ENCODING_UTF16);
+    text_view text = text_document_view(&document, ENCODING_UTF16);
+    json result = written([&](message_output* out) {
+        semantic_tokens tokens = semantic_tokens_start(&document);
+        write_semantic_tokens(out, &text, &tokens);
+    });
     const std::vector<uint32_t> data = result.at("data").get<std::vector<uint32_t>>();
     ASSERT_EQ(data.size() % 5, 0u);
     std::vector<std::vector<uint32_t>> rows;
@@ -30,7 +49,12 @@ TEST(SemanticTokens, EachClassAtItsPlace) {
         rows.push_back({line, character, data[i + 2], data[i + 3]});
         EXPECT_EQ(data[i + 4], 0u);
     }
-    const json legend = semantic_tokens_legend().at("tokenTypes");
+    const json legend =
+        written([](message_output* out) { write_initialize_result(out, ENCODING_UTF16); })
+            .at("capabilities")
+            .at("semanticTokensProvider")
+            .at("legend")
+            .at("tokenTypes");
     auto type = [&](const char* name) {
         for (size_t i = 0; i < legend.size(); i++) {
             if (legend[i] == name) return (uint32_t)i;

@@ -1,0 +1,164 @@
+#include "message_output.h"
+
+#include <stdlib.h>
+
+#include "stream_write.h"
+#include "utf8.h"
+
+// Past this the block is given back after its messages are sent, so that
+// one large answer does not keep its memory for the rest of the session.
+constexpr size_t kept_capacity = (size_t)1 << 20;
+
+message_output message_output_start() { return {{nullptr, 0, 0}, 0, false}; }
+
+void message_output_clear(message_output* out) {
+    if (out->text.capacity > kept_capacity) {
+        free(out->text.text);
+        out->text = {nullptr, 0, 0};
+    }
+    out->text.length = 0;
+    out->message_start = 0;
+    out->failed = false;
+}
+
+void message_output_release(message_output* out) {
+    free(out->text.text);
+    *out = message_output_start();
+}
+
+void append_bytes_slowly(message_output* out, const char* bytes, size_t size) {
+    if (!memory_text_append(&out->text, bytes, size)) out->failed = true;
+}
+
+void message_begin(message_output* out) {
+    out->message_start = out->text.length;
+    out->failed = false;
+    append_bytes(out, "                                        ", message_header_room);
+}
+
+bool message_end(message_output* out) {
+    if (out->failed) {
+        out->text.length = out->message_start;
+        out->failed = false;
+        return false;
+    }
+    char* start = out->text.text + out->message_start;
+    size_t body_length = out->text.length - out->message_start - message_header_room;
+    char header[message_header_room];
+    memcpy(header, "Content-Length: ", 16);
+    char* end = decimal_into(header + 16, body_length);
+    memcpy(end, "\r\n\r\n", 4);
+    size_t header_length = (size_t)(end + 4 - header);
+    // The body moves up to its header: one pass over memory already held.
+    memmove(start + header_length, start + message_header_room, body_length);
+    memcpy(start, header, header_length);
+    out->text.length = out->message_start + header_length + body_length;
+    return true;
+}
+
+char* decimal_into(char* to, uint64_t n) {
+    // format_decimal writes 16 bytes, whatever the count of digits.
+    if (n <= UINT32_MAX) return format_decimal(to, (uint32_t)n);
+    char digits[20];
+    char* first = digits + sizeof digits;
+    for (; n > 0; n /= 10) *--first = (char)('0' + n % 10);
+    size_t count = (size_t)(digits + sizeof digits - first);
+    memcpy(to, first, count);
+    return to + count;
+}
+
+void append_decimal(message_output* out, uint64_t n) {
+    char digits[24];
+    append_bytes(out, digits, (size_t)(decimal_into(digits, n) - digits));
+}
+
+void append_signed(message_output* out, int64_t n) {
+    if (n >= 0) return append_decimal(out, (uint64_t)n);
+    append_bytes(out, "-", 1);
+    append_decimal(out, (uint64_t)0 - (uint64_t)n);
+}
+
+// The length of the longest start of a well-formed sequence at p (at least
+// its first byte), for bytes that are not one: they stand for one U+FFFD,
+// and the byte that breaks the sequence starts the next character.
+static size_t ill_formed_length(const uint8_t* p, const uint8_t* end) {
+    uint8_t lead = p[0];
+    size_t continuations;
+    uint8_t low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        continuations = 1;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        continuations = 2;
+        if (lead == 0xe0) low = 0xa0;   // no overlong form
+        if (lead == 0xed) high = 0x9f;  // no surrogate
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        continuations = 3;
+        if (lead == 0xf0) low = 0x90;   // no overlong form
+        if (lead == 0xf4) high = 0x8f;  // nothing past U+10FFFF
+    } else {
+        return 1;
+    }
+    size_t n = 1;
+    for (; n <= continuations && p + n < end; n++) {
+        if (p[n] < low || p[n] > high) break;
+        low = 0x80;
+        high = 0xbf;
+    }
+    return n;
+}
+
+static bool stands_as_is(uint8_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+void append_json_string_body(message_output* out, const char* start, size_t length) {
+    static const char hex[] = "0123456789abcdef";
+    const uint8_t* p = (const uint8_t*)start;
+    const uint8_t* end = p + length;
+    while (p < end) {
+        // A run of bytes that stand as they are (most text) goes out whole.
+        const uint8_t* run = p;
+        for (;;) {
+            while (p < end && stands_as_is(*p)) p++;
+            if (p == end || *p < 0x80) break;
+            uint32_t code_point;
+            int bytes = utf8_sequence(p, end, &code_point);
+            if (bytes == 0) break;
+            p += bytes;
+        }
+        if (p > run) append_bytes(out, (const char*)run, (size_t)(p - run));
+        if (p == end) break;
+        uint8_t c = *p;
+        if (c >= 0x80) {
+            append_bytes(out, "\xef\xbf\xbd", 3);
+            p += ill_formed_length(p, end);
+            continue;
+        }
+        char escaped[6] = {'\\', 0, 0, 0, 0, 0};
+        size_t escaped_length = 2;
+        switch (c) {
+        case '"': escaped[1] = '"'; break;
+        case '\\': escaped[1] = '\\'; break;
+        case '\b': escaped[1] = 'b'; break;
+        case '\t': escaped[1] = 't'; break;
+        case '\n': escaped[1] = 'n'; break;
+        case '\f': escaped[1] = 'f'; break;
+        case '\r': escaped[1] = 'r'; break;
+        default:
+            memcpy(escaped + 1, "u00", 3);
+            escaped[4] = hex[c >> 4];
+            escaped[5] = hex[c & 15];
+            escaped_length = 6;
+        }
+        append_bytes(out, escaped, escaped_length);
+        p++;
+    }
+}
+
+void append_json_string(message_output* out, const char* start, size_t length) {
+    append_bytes(out, "\"", 1);
+    append_json_string_body(out, start, length);
+    append_bytes(out, "\"", 1);
+}
+
+void append_json_cstring(message_output* out, const char* text) {
+    append_json_string(out, text, strlen(text));
+}

@@ -1,0 +1,72 @@
+// The messages for the client, written as JSON text straight into one block
+// of memory that grows as needed: each message framed with its
+// Content-Length header, and the JSON pieces answers are made of (strings,
+// numbers, literal text).
+//
+// The block grows with realloc, which moves a large block by remapping its
+// pages, not by copying them: a message takes the memory of its own bytes
+// and no more.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "memory_stream.h"
+
+// Room for the longest header: "Content-Length: " (16), 20 digits, CR LF CR LF.
+constexpr size_t message_header_room = 40;
+
+struct message_output {
+    memory_text text;      // the framed messages, in order
+    size_t message_start;  // where the open message's header goes
+    bool failed;           // memory ran out since the open message began
+};
+
+message_output message_output_start();
+
+// Empties the block once its messages are sent; a large one is given back.
+void message_output_clear(message_output* out);
+
+void message_output_release(message_output* out);
+
+// Opens a message: what is written next is its body, until message_end.
+void message_begin(message_output* out);
+
+// Puts the header before the body. False, with the message taken back as if
+// it had never begun, if memory ran out on the way.
+bool message_end(message_output* out);
+
+void append_bytes_slowly(message_output* out, const char* bytes, size_t size);
+
+// memory_text keeps room for a NUL after its text: a piece fits when it is
+// shorter than what is left.
+inline void append_bytes(message_output* out, const char* bytes, size_t size) {
+    memory_text* t = &out->text;
+    if (t->text == nullptr || size >= t->capacity - t->length) {
+        return append_bytes_slowly(out, bytes, size);
+    }
+    memcpy(t->text + t->length, bytes, size);
+    t->length += size;
+}
+
+// Inline, so that a literal's length is known where it is written.
+inline void append_text(message_output* out, const char* text) {
+    append_bytes(out, text, strlen(text));
+}
+
+void append_decimal(message_output* out, uint64_t n);
+void append_signed(message_output* out, int64_t n);
+
+// The digits of n at to, which has room for 20; returns the end of them.
+char* decimal_into(char* to, uint64_t n);
+
+// A JSON string of the bytes [start, start + length), quotes included:
+// UTF-8 as it is; '"', '\\' and the control bytes escaped (\b \t \n \f \r,
+// the others as \u00XX); each ill-formed sequence (its longest start that
+// a well-formed one could have) as one U+FFFD.
+void append_json_string(message_output* out, const char* start, size_t length);
+void append_json_cstring(message_output* out, const char* text);
+
+// The same without the quotes, for a string written in pieces.
+void append_json_string_body(message_output* out, const char* start, size_t length);
