@@ -32,7 +32,7 @@ const waiting = [];
 // gigabyte of symbols) is not parsed: its id and whether it holds a result
 // are read from its first bytes.
 const parseLimit = 256 << 20;
-proc.stdout.on('data', frameBodies((body, receivedAt) => {
+proc.stdout.on('data', frameBodies((body, receivedAt, firstAt) => {
   let message;
   if (body.length < parseLimit) {
     const parseStart = process.hrtime.bigint();
@@ -45,6 +45,7 @@ proc.stdout.on('data', frameBodies((body, receivedAt) => {
   }
   message.bytes = body.length;
   message.receivedAt = receivedAt;
+  message.firstAt = firstAt;
   const w = waiting.findIndex((x) => x.match(message));
   if (w >= 0) waiting.splice(w, 1)[0].resolve(message);
 }));
@@ -142,12 +143,13 @@ for (const [i, [method, params]] of requests.entries()) {
   send({ id, method, params });
   const answer = await answered;
   const received = Number(answer.receivedAt - start) / 1e6;
+  const first = Number(answer.firstAt - start) / 1e6;
   const cpu = cpuTime() - cpuStart;
   const after = memory();
   if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
   const parsed = answer.unparsed ? 'not parsed' : (received + answer.parseMs).toFixed(1);
   const peak = peakReset ? `${after.peak}` : `(${after.peak})`;
-  requestRows.push(`| ${method} | ${received.toFixed(1)} | ${parsed} | ${cpu.toFixed(0)} | ${answer.bytes} | ${before.rss} | ${peak} | ${kib(answer.bytes) + before.rss} |`);
+  requestRows.push(`| ${method} | ${first.toFixed(1)} | ${received.toFixed(1)} | ${parsed} | ${cpu.toFixed(0)} | ${answer.bytes} | ${before.rss} | ${peak} | ${kib(answer.bytes) + before.rss} |`);
 }
 
 const done = next((m) => m.id === 2);
@@ -181,13 +183,14 @@ alternately typing a letter after a constant in the middle (one error) and delet
 ${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
 | peak (VmHWM) | ${peak} |
 
-Each request once on that document: from sending it to the last byte of its
-answer, and to the answer parsed by the client; the server's CPU time (clock
+Each request once on that document: from sending it to the first byte of its
+answer (which the server sends once it is whole), to its last byte, and to
+the answer parsed by the client; the server's CPU time (clock
 ticks of 10 ms); the server's memory before it, and its peak while it answers
 (VmHWM started anew before the request; in parentheses where it could not
 be, the peak of the whole run), beside the memory before it and the answer:
 
-| request | ms to the answer | ms to it parsed | server CPU ms | answer bytes | VmRSS before KiB | peak KiB | before + answer KiB |
-|---|---:|---:|---:|---:|---:|---:|---:|
+| request | ms to its first byte | ms to the answer | ms to it parsed | server CPU ms | answer bytes | VmRSS before KiB | peak KiB | before + answer KiB |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|
 ${requestRows.join('\n')}
 `);

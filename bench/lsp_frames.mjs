@@ -3,15 +3,17 @@
 // once it is whole, so that a large answer (megabytes of semantic tokens)
 // that comes in many chunks is copied once, not once per chunk.
 
-// Each message's body as a Buffer, with the time its last byte came in
-// (process.hrtime.bigint()), before anything parses it.
+// Each message's body as a Buffer, with the times its first and its last
+// bytes came in (process.hrtime.bigint()), before anything parses it.
 export function frameBodies(onBody) {
   let head = Buffer.alloc(0); // the joined bytes not yet taken
   const parts = [];           // chunks after head, not yet joined
   let partsLength = 0;
   let bodyStart = -1;         // in head, once the next message's header is read
   let bodyEnd = -1;
+  let firstAt = null;         // of the next message's first byte
   return (chunk) => {
+    firstAt ??= process.hrtime.bigint();
     parts.push(chunk);
     partsLength += chunk.length;
     if (bodyEnd >= 0 && head.length + partsLength < bodyEnd) return;
@@ -32,7 +34,9 @@ export function frameBodies(onBody) {
       head = head.subarray(bodyEnd);
       bodyStart = -1;
       bodyEnd = -1;
-      onBody(body, receivedAt);
+      onBody(body, receivedAt, firstAt);
+      // A message after it in the same chunk came with that chunk.
+      firstAt = head.length > 0 ? receivedAt : null;
     }
   };
 }

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         lsp_server_handle(&server, body, length);
-        check_messages(std::string(server.output.text.text ? server.output.text.text : "",
-                                   server.output.text.length));
+        check_messages(
+            std::string(message_output_data(&server.output), message_output_size(&server.output)));
         message_output_clear(&server.output);
         if (server.exiting) break;
     }

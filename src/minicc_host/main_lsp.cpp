@@ -2,6 +2,7 @@
 // message is read whole, handled, and its answers are written before the
 // next one is read, so that a change's diagnostics go out at once.
 #include <errno.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -38,6 +39,8 @@ static bool write_all(int fd, const char* text, size_t size) {
     return true;
 }
 
+constexpr size_t large_message = (size_t)1 << 20;
+
 static int serve() {
     // A client that goes away shows as a failed write, not as a signal.
     signal(SIGPIPE, SIG_IGN);
@@ -59,12 +62,17 @@ static int serve() {
             break;
         }
         lsp_server_handle(&server, body, length);
-        if (!write_all(1, server.output.text.text, server.output.text.length)) {
+        if (!write_all(1, message_output_data(&server.output),
+                       message_output_size(&server.output))) {
             fprintf(stderr, "minicc-lsp: cannot write to standard output: %s\n",
                     strerror(errno ? errno : EIO));
             break;
         }
         message_output_clear(&server.output);
+        // A large message (a document opened or replaced whole) leaves the
+        // copies its reading made freed inside the heap, where they would
+        // stay resident: they are handed back to the system.
+        if (length > large_message) malloc_trim(0);
         if (server.exiting) {
             status = lsp_server_status(&server);
             break;

@@ -9,8 +9,8 @@
 // Room for the longest Range: two positions of two 10-digit numbers each.
 constexpr size_t range_room = 128;
 
-// Text the caller knows the length of, put together in a buffer and
-// appended at once: a large answer is millions of these small pieces.
+// Text the caller knows the length of, put together in the output's
+// reserved room: a large answer is millions of these small pieces.
 static char* copy_into(char* to, const char* text, size_t length) {
     memcpy(to, text, length);
     return to + length;
@@ -44,8 +44,8 @@ static char* range_into(char* to, text_position start, text_position end) {
 static void append_range(message_output* out, position_cursor* cursor, byte_range bytes) {
     text_position start = position_at(cursor, bytes.start, SIDE_START);
     text_position end = position_at(cursor, bytes.end, SIDE_END);
-    char text[range_room];
-    append_bytes(out, text, (size_t)(range_into(text, start, end) - text));
+    char* at = reserve_bytes(out, range_room);
+    if (at) commit_bytes(out, range_into(at, start, end));
 }
 
 // The same for one range alone.
@@ -101,8 +101,8 @@ void write_semantic_tokens(message_output* out, const text_view* text, semantic_
         text_position end = position_at(&cursor, t.bytes.end, SIDE_END);
         uint32_t delta_line = start.line - previous.line;
         uint32_t delta_start = delta_line ? start.character : start.character - previous.character;
-        char row[5 * 21];
-        char* at = row;
+        char* at = reserve_bytes(out, 5 * 21);
+        if (!at) break;
         if (!first) *at++ = ',';
         at = decimal_into(at, delta_line);
         *at++ = ',';
@@ -112,7 +112,7 @@ void write_semantic_tokens(message_output* out, const text_view* text, semantic_
         *at++ = ',';
         at = decimal_into(at, t.token_class);
         at = copy_literal(at, ",0");
-        append_bytes(out, row, (size_t)(at - row));
+        commit_bytes(out, at);
         previous = start;
         first = false;
     }
@@ -147,13 +147,14 @@ static void write_symbol(message_output* out, position_cursor* cursor,
     append_json_string_body(out, document->text.data() + symbol.constant.start,
                             symbol.constant.end - symbol.constant.start);
     append_json_string_body(out, symbol.name_after, strlen(symbol.name_after));
-    char ranges[2 * range_room + 32];
-    char* at = copy_literal(ranges, "\",\"range\":");
+    char* at = reserve_bytes(out, 2 * range_room + 32);
+    if (!at) return;
+    at = copy_literal(at, "\",\"range\":");
     at = range_into(at, start, end);
     at = copy_literal(at, ",\"selectionRange\":");
     at = range_into(at, start, keyword_end);
     *at++ = '}';
-    append_bytes(out, ranges, (size_t)(at - ranges));
+    commit_bytes(out, at);
 }
 
 void write_document_symbols(message_output* out, const text_view* text,
@@ -185,15 +186,15 @@ void write_folding_ranges(message_output* out, const text_view* text,
         start_line = line_of_offset_from(text, start_line, bytes.start);
         end_line = line_of_offset_from(text, end_line, bytes.end);
         if (end_line <= start_line) continue;
-        char fold[64];
-        char* at = fold;
+        char* at = reserve_bytes(out, 64);
+        if (!at) break;
         if (!first) *at++ = ',';
         at = copy_literal(at, "{\"endLine\":");
         at = decimal_into(at, end_line);
         at = copy_literal(at, ",\"startLine\":");
         at = decimal_into(at, start_line);
         *at++ = '}';
-        append_bytes(out, fold, (size_t)(at - fold));
+        commit_bytes(out, at);
         first = false;
     }
     append_text(out, "]");

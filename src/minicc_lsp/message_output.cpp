@@ -1,70 +1,119 @@
 #include "message_output.h"
 
-#include <stdlib.h>
+#include <sys/mman.h>
 
-#include "stream_write.h"
 #include "utf8.h"
 
 // Past this the block is given back after its messages are sent, so that
 // one large answer does not keep its memory for the rest of the session.
 constexpr size_t kept_capacity = (size_t)1 << 20;
+constexpr size_t first_capacity = (size_t)1 << 16;
 
-message_output message_output_start() { return {{nullptr, 0, 0}, 0, false}; }
+message_output message_output_start() { return {nullptr, 0, 0, 0, 0, false}; }
+
+void message_output_release(message_output* out) {
+    if (out->bytes) munmap(out->bytes, out->capacity);
+    *out = message_output_start();
+}
 
 void message_output_clear(message_output* out) {
-    if (out->text.capacity > kept_capacity) {
-        free(out->text.text);
-        out->text = {nullptr, 0, 0};
-    }
-    out->text.length = 0;
+    if (out->capacity > kept_capacity) message_output_release(out);
+    out->start = 0;
+    out->length = 0;
     out->message_start = 0;
     out->failed = false;
 }
 
-void message_output_release(message_output* out) {
-    free(out->text.text);
-    *out = message_output_start();
+// Room for size more bytes, by doubling; false if there is no memory.
+static bool grow(message_output* out, size_t size) {
+    size_t capacity = out->capacity ? out->capacity : first_capacity;
+    while (size > capacity - out->length) {
+        if (capacity > SIZE_MAX / 2) return false;
+        capacity *= 2;
+    }
+    void* grown = out->bytes ? mremap(out->bytes, out->capacity, capacity, MREMAP_MAYMOVE)
+                             : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) return false;
+    out->bytes = (char*)grown;
+    out->capacity = capacity;
+    return true;
 }
 
 void append_bytes_slowly(message_output* out, const char* bytes, size_t size) {
-    if (!memory_text_append(&out->text, bytes, size)) out->failed = true;
+    if (out->failed) return;
+    if (!grow(out, size)) {
+        out->failed = true;
+        return;
+    }
+    memcpy(out->bytes + out->length, bytes, size);
+    out->length += size;
+}
+
+char* reserve_bytes_slowly(message_output* out, size_t size) {
+    if (out->failed) return nullptr;
+    if (!grow(out, size)) {
+        out->failed = true;
+        return nullptr;
+    }
+    return out->bytes + out->length;
 }
 
 void message_begin(message_output* out) {
-    out->message_start = out->text.length;
+    out->message_start = out->length;
     out->failed = false;
     append_bytes(out, "                                        ", message_header_room);
 }
 
 bool message_end(message_output* out) {
     if (out->failed) {
-        out->text.length = out->message_start;
+        out->length = out->message_start;
         out->failed = false;
         return false;
     }
-    char* start = out->text.text + out->message_start;
-    size_t body_length = out->text.length - out->message_start - message_header_room;
+    size_t body_start = out->message_start + message_header_room;
+    size_t body_length = out->length - body_start;
     char header[message_header_room];
     memcpy(header, "Content-Length: ", 16);
     char* end = decimal_into(header + 16, body_length);
     memcpy(end, "\r\n\r\n", 4);
     size_t header_length = (size_t)(end + 4 - header);
-    // The body moves up to its header: one pass over memory already held.
-    memmove(start + header_length, start + message_header_room, body_length);
-    memcpy(start, header, header_length);
-    out->text.length = out->message_start + header_length + body_length;
+    size_t header_start = body_start - header_length;
+    if (out->message_start == out->start) {
+        // The first message: the bytes before its header are not sent.
+        out->start = header_start;
+    } else {
+        // After another: the body moves up to its header, one pass over
+        // memory already held.
+        char* at = out->bytes + out->message_start;
+        memmove(at + header_length, at + message_header_room, body_length);
+        out->length = out->message_start + header_length + body_length;
+        header_start = out->message_start;
+    }
+    memcpy(out->bytes + header_start, header, header_length);
     return true;
 }
 
 char* decimal_into(char* to, uint64_t n) {
-    // format_decimal writes 16 bytes, whatever the count of digits.
-    if (n <= UINT32_MAX) return format_decimal(to, (uint32_t)n);
-    char digits[20];
-    char* first = digits + sizeof digits;
-    for (; n > 0; n /= 10) *--first = (char)('0' + n % 10);
-    size_t count = (size_t)(digits + sizeof digits - first);
-    memcpy(to, first, count);
-    return to + count;
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    size_t count = 1;
+    for (uint64_t power = 10; count < 20 && n >= power; power *= 10) count++;
+    // The digits from the last, two at a time.
+    char* end = to + count;
+    char* at = end;
+    for (; n >= 100; n /= 100) {
+        at -= 2;
+        memcpy(at, pairs + 2 * (n % 100), 2);
+    }
+    if (n >= 10) {
+        memcpy(at - 2, pairs + 2 * n, 2);
+    } else {
+        at[-1] = (char)('0' + n);
+    }
+    return end;
 }
 
 void append_decimal(message_output* out, uint64_t n) {

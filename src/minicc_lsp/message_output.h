@@ -3,27 +3,34 @@
 // Content-Length header, and the JSON pieces answers are made of (strings,
 // numbers, literal text).
 //
-// The block grows with realloc, which moves a large block by remapping its
-// pages, not by copying them: a message takes the memory of its own bytes
-// and no more.
+// The block is mapped memory grown with mremap: it moves by remapping its
+// pages, never by copying them, and a page takes memory only once it is
+// written. A message takes the memory of its own bytes and no more.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
-#include "memory_stream.h"
-
 // Room for the longest header: "Content-Length: " (16), 20 digits, CR LF CR LF.
 constexpr size_t message_header_room = 40;
 
 struct message_output {
-    memory_text text;      // the framed messages, in order
+    char* bytes;  // the framed messages, in order, from start to length
+    size_t start;
+    size_t length;
+    size_t capacity;
     size_t message_start;  // where the open message's header goes
     bool failed;           // memory ran out since the open message began
 };
 
 message_output message_output_start();
+
+// The framed messages written so far, to send.
+inline const char* message_output_data(const message_output* out) {
+    return out->bytes ? out->bytes + out->start : "";
+}
+inline size_t message_output_size(const message_output* out) { return out->length - out->start; }
 
 // Empties the block once its messages are sent; a large one is given back.
 void message_output_clear(message_output* out);
@@ -39,15 +46,26 @@ bool message_end(message_output* out);
 
 void append_bytes_slowly(message_output* out, const char* bytes, size_t size);
 
-// memory_text keeps room for a NUL after its text: a piece fits when it is
-// shorter than what is left.
 inline void append_bytes(message_output* out, const char* bytes, size_t size) {
-    memory_text* t = &out->text;
-    if (t->text == nullptr || size >= t->capacity - t->length) {
-        return append_bytes_slowly(out, bytes, size);
-    }
-    memcpy(t->text + t->length, bytes, size);
-    t->length += size;
+    if (size > out->capacity - out->length) return append_bytes_slowly(out, bytes, size);
+    memcpy(out->bytes + out->length, bytes, size);
+    out->length += size;
+}
+
+char* reserve_bytes_slowly(message_output* out, size_t size);
+
+// Room for size more bytes at the end, to be written in place and then
+// taken with commit_bytes: for the many short pieces of a large answer,
+// put together where they go. Null if memory ran out (the message is
+// then taken back at its end).
+inline char* reserve_bytes(message_output* out, size_t size) {
+    if (size > out->capacity - out->length) return reserve_bytes_slowly(out, size);
+    return out->bytes + out->length;
+}
+
+// Takes the bytes written in the reserved room, up to end.
+inline void commit_bytes(message_output* out, char* end) {
+    out->length = (size_t)(end - out->bytes);
 }
 
 // Inline, so that a literal's length is known where it is written.

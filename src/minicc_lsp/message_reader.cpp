@@ -14,6 +14,13 @@ message_status message_read(message_reader* reader, const char** body, size_t* l
     // buffer holds at most one message and one read beyond it.
     reader->buffer.erase(0, reader->taken);
     reader->taken = 0;
+    // The room a large message took (a document opened whole) is given
+    // back once it is handled, not kept for the rest of the session.
+    constexpr size_t kept_capacity = (size_t)1 << 20;
+    if (reader->buffer.capacity() > kept_capacity &&
+        reader->buffer.size() < reader->buffer.capacity() / 2) {
+        reader->buffer.shrink_to_fit();
+    }
     for (;;) {
         const uint8_t* data = (const uint8_t*)reader->buffer.data();
         frame f = frame_scan(data, reader->buffer.size());

@@ -68,26 +68,37 @@ text_position position_at(position_cursor* cursor, size_t offset, character_side
     bool same_line = offset >= cursor->offset &&
                      (cursor->line + 1 >= starts.size() || offset < starts[cursor->line + 1]);
     if (!same_line) {
-        uint32_t line = line_of_offset(text, offset);
+        // Offsets met in order are mostly on the same line or the next ones.
+        uint32_t line = line_of_offset_from(text, cursor->line, offset);
         *cursor = {text, line, starts[line], 0};
     }
     // An offset inside the line end stands at the end of the line's text.
     offset = std::min(offset, line_text_end(text, cursor->line));
-    while (cursor->offset < offset) {
+    // In locals: the text's bytes could alias the cursor's fields.
+    size_t at = cursor->offset;
+    uint32_t character = cursor->character;
+    text_position position = {cursor->line, 0};
+    while (at < offset) {
         // Most text is ASCII: a byte, a unit, in either encoding.
-        if (text->buf[cursor->offset] < 0x80) {
-            cursor->offset++;
-            cursor->character++;
+        if (text->buf[at] < 0x80) {
+            at++;
+            character++;
             continue;
         }
-        character_size c = character_at(text, cursor->offset);
-        if (cursor->offset + c.bytes > offset) {
-            return {cursor->line, cursor->character + (side == SIDE_END ? c.units : 0)};
+        character_size c = character_at(text, at);
+        if (at + c.bytes > offset) {
+            cursor->offset = at;
+            cursor->character = character;
+            position.character = character + (side == SIDE_END ? c.units : 0);
+            return position;
         }
-        cursor->offset += c.bytes;
-        cursor->character += c.units;
+        at += c.bytes;
+        character += c.units;
     }
-    return {cursor->line, cursor->character};
+    cursor->offset = at;
+    cursor->character = character;
+    position.character = character;
+    return position;
 }
 
 text_position position_of_offset(const text_view* text, size_t offset, character_side side) {

@@ -783,6 +783,42 @@ describe('moving around and typing', () => {
   });
 });
 
+describe('a large document', () => {
+  // 3 MiB of if statements over CR LF lines: answers of tens of megabytes,
+  // which the server builds and frames whole.
+  const unit = 'if (1)\r\n    return 2\r\nelse\r\n    return 345\r\n';
+  const copies = Math.ceil((3 << 20) / unit.length);
+
+  test('its symbols, folds and tokens are whole, to the last statement; a small answer follows', async () => {
+    const s = await initialized();
+    const published = await open(s, unit.repeat(copies));
+    assert.deepEqual(published.diagnostics, []);
+    const last = 4 * (copies - 1);
+
+    const symbols = await s.conn.sendRequest('textDocument/documentSymbol', doc);
+    assert.equal(symbols.length, copies);
+    assert.deepEqual(symbols.at(-1).range, range(last, 0, last + 3, 14));
+    assert.deepEqual(symbols.at(-1).children.map((x) => [x.name, x.range]),
+      [['return 2', range(last + 1, 4, last + 1, 12)], ['return 345', range(last + 3, 4, last + 3, 14)]]);
+
+    const folds = await s.conn.sendRequest('textDocument/foldingRange', doc);
+    assert.equal(folds.length, copies);
+    assert.deepEqual(folds.at(-1), { startLine: last, endLine: last + 3 });
+
+    // Nine tokens a copy, the last the constant 345 at column 11 of its line.
+    const { data } = await s.conn.sendRequest('textDocument/semanticTokens/full', doc);
+    assert.equal(data.length, 5 * 9 * copies);
+    let line = 0;
+    for (let i = 0; i < data.length; i += 5) line += data[i];
+    assert.equal(line, last + 3);
+    assert.deepEqual(data.slice(-5), [0, 7, 3, 1, 0]);
+
+    const hover = await s.conn.sendRequest('textDocument/hover', { ...doc, position: pos(last, 0) });
+    assert.deepEqual(hover.range, range(last, 0, last, 2));
+    await stop(s);
+  });
+});
+
 describe('faults', () => {
   test('a URI in a log line is shown escaped: no byte of it reaches the terminal raw', async () => {
     const hostile = '\u001b]0;PWNED\u0007\u001b[2J';

@@ -27,8 +27,8 @@ handled handle(lsp_server* server, const std::string& body) {
     message_output_clear(&server->output);
     handled result;
     result.log = stderr_of([&] { lsp_server_handle(server, body.data(), body.size()); });
-    const memory_text* output = &server->output.text;
-    result.output = std::string(output->text ? output->text : "", output->length);
+    result.output =
+        std::string(message_output_data(&server->output), message_output_size(&server->output));
     return result;
 }
 

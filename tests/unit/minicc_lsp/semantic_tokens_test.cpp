@@ -22,7 +22,7 @@ template <typename write>
 json written(write w) {
     message_output out = message_output_start();
     w(&out);
-    json value = json::parse(std::string(out.text.text, out.text.length));
+    json value = json::parse(std::string(message_output_data(&out), message_output_size(&out)));
     message_output_release(&out);
     return value;
 }

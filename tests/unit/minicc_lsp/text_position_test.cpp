@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -130,6 +131,42 @@ TEST(TextPosition, CursorAgreesAndRoundTrips) {
             size_t back = offset_of_position(&t.view, p, SIDE_START);
             // The offsets inside a CR LF stand at the line's end.
             EXPECT_EQ(back, offset == 7 ? 6 : offset) << offset;
+        }
+    }
+}
+
+// A cursor taken to offsets in any order (forward and back, near and far,
+// across many lines) agrees with a conversion from the start; the line
+// looked for from any line is the one that holds the offset.
+TEST(TextPosition, CursorAndLineSearchInAnyOrder) {
+    const char* const pieces[] = {"return 1", "\r\n", "\n",     "\r",   "\xf0\x9f\x98\x80",
+                                  "\xc3\xa9", "\xff", "if (2)", "\n\n", " "};
+    std::mt19937 random(12);
+    std::string bytes;
+    while (bytes.size() < 4000) bytes += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    for (position_encoding encoding : {ENCODING_UTF16, ENCODING_UTF8}) {
+        text t;
+        text_set(&t, bytes, encoding);
+        position_cursor cursor = position_cursor_start(&t.view);
+        uint32_t line = 0;
+        size_t offset = 0;
+        for (int step = 0; step < 20000; step++) {
+            // Mostly a short way forward, sometimes back, sometimes anywhere.
+            uint32_t kind = random() % 8;
+            if (kind < 5) {
+                offset += random() % 12;
+            } else if (kind < 7) {
+                offset -= std::min(offset, (size_t)(random() % 200));
+            } else {
+                offset = random() % (bytes.size() + 10);
+            }
+            character_side side = random() % 2 ? SIDE_START : SIDE_END;
+            text_position walked = position_at(&cursor, offset, side);
+            text_position single = position_of_offset(&t.view, offset, side);
+            ASSERT_EQ(walked.line, single.line) << offset;
+            ASSERT_EQ(walked.character, single.character) << offset;
+            line = line_of_offset_from(&t.view, line, offset);
+            ASSERT_EQ(line, line_of_offset(&t.view, offset)) << offset;
         }
     }
 }
