@@ -70,11 +70,6 @@ void rpc_result_begin(message_output* out, const rpc_id* id) {
     append_text(out, ",\"jsonrpc\":\"2.0\",\"result\":");
 }
 
-bool rpc_result_end(message_output* out) {
-    append_text(out, "}");
-    return message_end(out);
-}
-
 void rpc_error(message_output* out, const rpc_id* id, int32_t code, const std::string& message) {
     message_begin(out);
     append_text(out, "{\"error\":{\"code\":");
@@ -94,9 +89,9 @@ void rpc_notification_begin(message_output* out, const char* method) {
     append_text(out, ",\"params\":");
 }
 
-void rpc_notification_end(message_output* out) {
+bool rpc_end(message_output* out) {
     append_text(out, "}");
-    message_end(out);
+    return message_end(out);
 }
 
 const json* json_member(const json* value, const char* key) {

@@ -55,19 +55,16 @@ struct rpc_message {
 
 rpc_message rpc_read(const char* body, size_t length);
 
-// A result's message: rpc_result_begin, the result's JSON, rpc_result_end.
-// False from the end, with the message taken back, if memory ran out; the
-// caller then answers with an error.
+// A result's message: rpc_result_begin, the result's JSON, rpc_end; a
+// notification's: rpc_notification_begin, the params' JSON, rpc_end. False
+// from the end, with the message taken back, if memory ran out: a request
+// is then answered with an error, a notification is not sent.
 void rpc_result_begin(message_output* out, const rpc_id* id);
-bool rpc_result_end(message_output* out);
+void rpc_notification_begin(message_output* out, const char* method);
+bool rpc_end(message_output* out);
 
 // A whole error message.
 void rpc_error(message_output* out, const rpc_id* id, int32_t code, const std::string& message);
-
-// A notification's message: rpc_notification_begin, the params' JSON,
-// rpc_notification_end; one that found no memory is not sent.
-void rpc_notification_begin(message_output* out, const char* method);
-void rpc_notification_end(message_output* out);
 
 // The member key of an object, or null when value is not an object or has no
 // such member.

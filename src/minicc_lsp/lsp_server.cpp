@@ -109,7 +109,7 @@ static void initialize(lsp_server* server, const rpc_message* m) {
     server->initialized = true;
     rpc_result_begin(out, &m->id);
     write_initialize_result(out, server->encoding);
-    if (!rpc_result_end(out)) {
+    if (!rpc_end(out)) {
         rpc_error(out, &m->id, RPC_REQUEST_FAILED, "out of memory writing the answer");
     }
 }
@@ -138,7 +138,7 @@ static void publish(lsp_server* server, const text_document* document) {
     text_view text = text_document_view(document, server->encoding);
     rpc_notification_begin(&server->output, "textDocument/publishDiagnostics");
     write_diagnostics_params(&server->output, &text, document);
-    rpc_notification_end(&server->output);
+    rpc_end(&server->output);
 }
 
 // A version is the protocol's integer, 32 bits with a sign: a larger one
@@ -234,7 +234,7 @@ static void did_close(lsp_server* server, const json* params) {
     server->documents.erase(uri);
     rpc_notification_begin(&server->output, "textDocument/publishDiagnostics");
     write_cleared_diagnostics_params(&server->output, uri);
-    rpc_notification_end(&server->output);
+    rpc_end(&server->output);
 }
 
 // A request on an open document, with what its method needs read from its
@@ -280,7 +280,7 @@ static bool read_request(lsp_server* server, const rpc_message* m, const method_
 
 // Ends a result; one that found no memory is answered by an error instead.
 static void end_result(lsp_server* server, const rpc_message* m) {
-    if (!rpc_result_end(&server->output)) {
+    if (!rpc_end(&server->output)) {
         rpc_error(&server->output, &m->id, RPC_REQUEST_FAILED, "out of memory writing the answer");
     }
 }
@@ -405,7 +405,7 @@ static void refused(lsp_server* server, const rpc_message* m, const format_refus
     shown += refusal->message;
     rpc_notification_begin(&server->output, "window/showMessage");
     write_show_message_params(&server->output, message_error, shown);
-    rpc_notification_end(&server->output);
+    rpc_end(&server->output);
     rpc_error(&server->output, &m->id, RPC_REQUEST_FAILED, refusal->message);
 }
 
