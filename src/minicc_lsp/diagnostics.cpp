@@ -69,7 +69,8 @@ byte_range related_token(const text_document* document, const minicc_related* re
     size_t start = (size_t)related->place.offset;
     // A related place starts a token: lexed from there alone, not from
     // the start of the text, which a thousand errors would each repeat.
-    source_tokens from = {lexer_state{buf, (int)start, (int)document->text.size()}};
+    source_tokens from = source_tokens_start(buf, document->text.size());
+    from.lexer.offset = (int)start;
     token t = source_token_next(&from);
     return {start, t.type == TOKEN_EOF ? start : (size_t)(t.end - buf)};
 }

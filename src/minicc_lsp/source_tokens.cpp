@@ -3,12 +3,22 @@
 #include "utf8.h"
 
 source_tokens source_tokens_start(const uint8_t* buf, size_t size) {
-    return {lexer_state{buf, 0, (int)size}};
+    source_tokens tokens;
+    tokens.lexer = {buf, 0, (int)size};
+    tokens.count = 0;
+    tokens.next = 0;
+    return tokens;
 }
 
-token source_token_next(source_tokens* tokens) {
-    token t = lexer_next_token(&tokens->lexer);
+token source_token_next_slowly(source_tokens* tokens) {
+    if (tokens->next == tokens->count) {
+        tokens->count = lexer_next_tokens(&tokens->lexer, tokens->batch, source_token_batch);
+        tokens->next = 0;
+    }
+    token t = tokens->batch[tokens->next++];
     if (t.type != TOKEN_INVALID) return t;
+    // A batch ends with its invalid token, so the lexer stands just after
+    // it, and may be moved on past the rest of its character.
     uint32_t code_point;
     int length = utf8_sequence(t.start, tokens->lexer.buf + tokens->lexer.size, &code_point);
     if (length > 1) {

@@ -6,14 +6,29 @@
 
 #include "lexer.h"
 
+// The lexer hands its tokens over a batch at a time, which costs less than
+// a call a token.
+constexpr int source_token_batch = 64;
+
 struct source_tokens {
     lexer_state lexer;
+    int count;  // of batch
+    int next;   // the next one of batch to give
+    token batch[source_token_batch];
 };
 
 source_tokens source_tokens_start(const uint8_t* buf, size_t size);
 
-// The next token; TOKEN_EOF at the end, forever.
-token source_token_next(source_tokens* tokens);
+token source_token_next_slowly(source_tokens* tokens);
+
+// The next token; TOKEN_EOF at the end, forever. Inline for the common
+// token, taken from the batch: a document's tokens are millions.
+inline token source_token_next(source_tokens* tokens) {
+    if (tokens->next < tokens->count && tokens->batch[tokens->next].type != TOKEN_INVALID) {
+        return tokens->batch[tokens->next++];
+    }
+    return source_token_next_slowly(tokens);
+}
 
 // The token that holds offset, or else the one that ends there (the cursor
 // just after a word stands on it); false between tokens or at the end.
