@@ -44,8 +44,3 @@ outline_symbol outline_symbol_of(const text_document* document, int32_t index) {
     }
     return symbol;
 }
-
-byte_range fold_of(const minicc_document* parsed, size_t index) {
-    const minicc_statement* s = &parsed->statements[index];
-    return {(size_t)s->start.offset, (size_t)s->end.offset};
-}

@@ -100,7 +100,11 @@ char* decimal_into(char* to, uint64_t n) {
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     size_t count = 1;
-    for (uint64_t power = 10; count < 20 && n >= power; power *= 10) count++;
+    if (n <= UINT32_MAX) {
+        for (uint32_t power = 10; count < 10 && (uint32_t)n >= power; power *= 10) count++;
+    } else {
+        for (uint64_t power = 10; count < 20 && n >= power; power *= 10) count++;
+    }
     // The digits from the last, two at a time.
     char* end = to + count;
     char* at = end;

@@ -42,7 +42,7 @@ uint32_t line_of_offset(const text_view* text, size_t offset) {
                       starts.begin() - 1);
 }
 
-uint32_t line_of_offset_from(const text_view* text, uint32_t line, size_t offset) {
+uint32_t line_of_offset_near(const text_view* text, uint32_t line, size_t offset) {
     const std::vector<uint32_t>& starts = text->lines->starts;
     offset = std::min(offset, text->size);
     if (line >= starts.size()) line = (uint32_t)starts.size() - 1;

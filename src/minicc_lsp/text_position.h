@@ -68,10 +68,19 @@ text_position position_at(position_cursor* cursor, size_t offset, character_side
 // The line that holds offset (clamped to the text's size).
 uint32_t line_of_offset(const text_view* text, size_t offset);
 
+uint32_t line_of_offset_near(const text_view* text, uint32_t line, size_t offset);
+
 // The same, looked for from line outwards: for offsets met near one another
 // (the ends of nested statements), a step or two instead of a search of the
-// whole index.
-uint32_t line_of_offset_from(const text_view* text, uint32_t line, size_t offset);
+// whole index. Inline for an offset on that line: the folds of a document
+// ask for millions.
+inline uint32_t line_of_offset_from(const text_view* text, uint32_t line, size_t offset) {
+    const std::vector<uint32_t>& starts = text->lines->starts;
+    if (line + 1 < starts.size() && starts[line] <= offset && offset < starts[line + 1]) {
+        return line;
+    }
+    return line_of_offset_near(text, line, offset);
+}
 
 // For a single offset.
 text_position position_of_offset(const text_view* text, size_t offset, character_side side);
