@@ -39,11 +39,15 @@ static bool write_all(int fd, const char* text, size_t size) {
     return true;
 }
 
-constexpr size_t large_message = (size_t)1 << 20;
-
 static int serve() {
     // A client that goes away shows as a failed write, not as a signal.
     signal(SIGPIPE, SIG_IGN);
+    // A document's text and its copies are megabytes each, made and freed
+    // on every change. Blocks from 1 MiB up are mapped, so that a freed one
+    // goes back to the system at once; left to itself, the C library raises
+    // that bound as such blocks are freed, and later ones are taken from
+    // the heap, where freed ones stay resident between live ones.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     lsp_server server = lsp_server_start();
     message_reader reader = message_reader_start(0);
     int status = 1;
@@ -69,10 +73,6 @@ static int serve() {
             break;
         }
         message_output_clear(&server.output);
-        // A large message (a document opened or replaced whole) leaves the
-        // copies its reading made freed inside the heap, where they would
-        // stay resident: they are handed back to the system.
-        if (length > large_message) malloc_trim(0);
         if (server.exiting) {
             status = lsp_server_status(&server);
             break;
