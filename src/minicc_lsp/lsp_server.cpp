@@ -180,6 +180,7 @@ static void did_open(lsp_server* server, const json* params) {
     }
     text_document* document = &it->second;
     document->version = version;
+    text_document_release(document);
     text_document_replace(document, 0, document->text.size(), text);
     text_document_parse(document);
     publish(server, document);
@@ -221,7 +222,9 @@ static void did_change(lsp_server* server, const json* params) {
         text_document_replace(document, start, end, text);
     }
     document->version = version;
-    text_document_parse(document);
+    // Each change has read again what it touched; only a document whose
+    // memory ran out is read whole, again.
+    if (!document->parsed) text_document_parse(document);
     publish(server, document);
 }
 
@@ -262,6 +265,7 @@ static bool read_request(lsp_server* server, const rpc_message* m, const method_
         wrong_params(server, m, problem);
         return false;
     }
+    text_document_settle(r->document);
     r->text = text_document_view(r->document, server->encoding);
     r->offset = 0;
     r->range = {0, 0};

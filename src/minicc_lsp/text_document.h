@@ -15,17 +15,23 @@ struct text_document {
     int32_t version;   // the client's, an integer of 32 bits as the protocol has it
     std::string text;  // the UTF-8 bytes of the client's text
     line_index lines;
-    minicc_document* parsed;  // of text; null only if memory ran out
+    minicc_document* parsed;  // of text, kept up to date; null only if memory ran out
 };
 
 text_view text_document_view(const text_document* document, position_encoding encoding);
 
-// Replaces bytes [start, end) of the text with replacement and indexes its
-// lines again; the statements are left to text_document_parse.
+// Replaces bytes [start, end) of the text with replacement, moves the line
+// starts after them and reads again the statements the change touched.
 void text_document_replace(text_document* document, size_t start, size_t end,
                            const std::string& replacement);
 
-// Reads the statements and errors of the current text.
+// Reads the statements and errors of the whole text (and again after memory
+// ran out); parsed reads the text in place, so the text must not change but
+// through text_document_replace.
 void text_document_parse(text_document* document);
+
+// Puts every statement of parsed where its record shows it: a change leaves
+// them to be gathered by the first request that reads them.
+void text_document_settle(text_document* document);
 
 void text_document_release(text_document* document);

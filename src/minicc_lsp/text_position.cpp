@@ -13,6 +13,36 @@ void line_index_build(line_index* lines, const uint8_t* buf, size_t size) {
     }
 }
 
+// A line starts after a LF, and after a CR that no LF follows: at offset
+// (from 1), as the bytes just before and at it say.
+static bool starts_line(const uint8_t* buf, size_t size, size_t offset) {
+    uint8_t before = buf[offset - 1];
+    return before == '\n' || (before == '\r' && (offset == size || buf[offset] != '\n'));
+}
+
+void line_index_update(line_index* lines, const uint8_t* buf, size_t size, size_t start,
+                       size_t old_end, size_t new_end) {
+    std::vector<uint32_t>& starts = lines->starts;
+    // The starts in [start, old_end] hang on the bytes the change touched;
+    // starts[0] stays.
+    auto first = std::lower_bound(starts.begin() + 1, starts.end(), (uint32_t)start);
+    auto last = std::upper_bound(first, starts.end(), (uint32_t)old_end);
+    uint32_t moved_by = (uint32_t)(new_end - old_end);  // modulo 2^32, as the offsets are kept
+    for (auto it = last; it != starts.end(); ++it) *it += moved_by;
+    size_t at = (size_t)(first - starts.begin());
+    size_t old_count = (size_t)(last - first);
+    size_t count = 0;
+    for (size_t p = start > 0 ? start : 1; p <= new_end; p++) count += starts_line(buf, size, p);
+    if (count < old_count) {
+        starts.erase(starts.begin() + (ptrdiff_t)(at + count), starts.begin() + (ptrdiff_t)(at + old_count));
+    } else if (count > old_count) {
+        starts.insert(starts.begin() + (ptrdiff_t)(at + old_count), count - old_count, 0);
+    }
+    for (size_t p = start > 0 ? start : 1; p <= new_end; p++) {
+        if (starts_line(buf, size, p)) starts[at++] = (uint32_t)p;
+    }
+}
+
 // The offset just past the last byte of a line's text, before its line end.
 static size_t line_text_end(const text_view* text, uint32_t line) {
     const std::vector<uint32_t>& starts = text->lines->starts;

@@ -27,6 +27,12 @@ struct line_index {
 
 void line_index_build(line_index* lines, const uint8_t* buf, size_t size);
 
+// After bytes [start, old_end) of the text became [start, new_end), making
+// buf[0, size): the starts the change touched are found again and the later
+// ones moved, the rest kept.
+void line_index_update(line_index* lines, const uint8_t* buf, size_t size, size_t start,
+                       size_t old_end, size_t new_end);
+
 struct text_view {
     const uint8_t* buf;
     size_t size;

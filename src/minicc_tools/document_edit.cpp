@@ -1,0 +1,399 @@
+#include "document_edit.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "ast_print.h"
+#include "malloc.h"
+#include "parser.h"
+#include "source_place.h"
+#include "statement_reader.h"
+#include "tree_places.h"
+
+// The errors a re-reading makes, spliced in at its end in place of the old
+// ones it passed.
+struct new_errors {
+    minicc_error* errors;
+    error_extras* extras;
+    size_t count;
+    size_t capacity;
+    size_t extras_capacity;
+};
+
+// The re-reading of a stretch of the source.
+struct reading {
+    document_store* store;
+    place_cursor starts;  // statements' starts and entries' positions
+    place_cursor ends;    // statements' ends, a little ahead
+    place_cursor errors;  // the errors' places
+    new_errors made;
+};
+
+static minicc_place place_at(place_cursor* cursor, int offset) {
+    source_place place = place_cursor_advance(cursor, offset);
+    return {offset, place.line, place.column};
+}
+
+static minicc_place place_of(int offset, source_place place) {
+    return {offset, place.line, place.column};
+}
+
+// Adds the statement and those inside it before the gap, each parent before
+// its children; returns its index, or -1 when memory ran out.
+static int32_t add_statement(reading* r, const statement* statement, int start, int32_t parent) {
+    document_store* store = r->store;
+    const uint8_t* buf = store->source;
+    if (!store_grow_gap((void**)&store->statements, &store->statement_capacity,
+                        store->statement_front, store->statement_back, sizeof(minicc_statement))) {
+        return -1;
+    }
+    int32_t index = (int32_t)store->statement_front++;
+    int end = statement_end(buf, statement);
+    const expression* expression = statement->type == STATEMENT_RETURN
+                                       ? statement->statement_return->expression
+                                       : statement->statement_if_else->expression;
+    minicc_statement record = {};
+    record.type = statement->type;
+    record.parent = parent;
+    record.start = place_at(&r->starts, start);
+    source_place end_place = place_cursor_ahead(&r->ends, &r->starts, end);
+    record.end = {end, end_place.line, end_place.column};
+    record.constant = place_at(&r->starts, (int)(expression->constant.start - buf));
+    record.constant_end = (int32_t)(expression->constant.end - buf);
+    record.statement_if = -1;
+    record.statement_else = -1;
+    record.else_offset = -1;
+    store->statements[index] = record;
+    if (statement->type == STATEMENT_IF_ELSE) {
+        const statement_if_else* if_else = statement->statement_if_else;
+        int32_t then_index =
+            add_statement(r, if_else->statement_if, then_start(buf, store->size, if_else), index);
+        if (then_index < 0) return -1;
+        store->statements[index].statement_if = then_index;
+        if (if_else->statement_else) {
+            else_place place = else_place_of(buf, store->size, if_else);
+            int32_t else_index =
+                add_statement(r, if_else->statement_else, place.branch_start, index);
+            if (else_index < 0) return -1;
+            store->statements[index].statement_else = else_index;
+            store->statements[index].else_offset = place.else_offset;
+        }
+    }
+    return index;
+}
+
+static bool add_error(reading* r, const reported_error* error) {
+    new_errors* made = &r->made;
+    if (!store_grow((void**)&made->errors, &made->capacity, made->count, sizeof(minicc_error)) ||
+        !store_grow((void**)&made->extras, &made->extras_capacity, made->count,
+                    sizeof(error_extras))) {
+        return false;
+    }
+    char* message = strdup(error->message);
+    if (!message) return false;
+    minicc_error record = {};
+    record.kind = error->result;
+    record.place = place_of(error->offset, error->place);
+    record.found_end = error->found_end;
+    record.expected = error->expected;
+    record.found = token_type_str(error->found);
+    record.message = message;
+    record.note = error->note;
+    error_extras extras = {};
+    extras.edit_count = (uint32_t)error->fix_count;
+    for (int i = 0; i < error->fix_count; i++) {
+        const fix_edit* edit = &error->fix[i];
+        extras.edits[i] = {place_of(edit->start, edit->start_place),
+                           place_of(edit->end, edit->end_place), edit->text};
+    }
+    extras.related_count = (uint32_t)error->related_count;
+    for (int i = 0; i < error->related_count; i++) {
+        const related_place* related = &error->related[i];
+        extras.related[i] = {place_of(related->offset, related->place), related->message};
+    }
+    made->errors[made->count] = record;
+    made->extras[made->count++] = extras;
+    return true;
+}
+
+// One past the last byte an error's message, note and fix look at: a few
+// tokens past the one found (`int main (`), and the bytes of a character.
+static int error_reach(const uint8_t* buf, int size, token found) {
+    if (found.type == TOKEN_EOF) return size + 1;
+    lexer_state lexer = {buf, (int)(found.end - buf), size};
+    for (int i = 0; i < 3; i++) {
+        if (lexer_next_token(&lexer).type == TOKEN_EOF) return size + 1;
+    }
+    int reach = lexer.offset + 1;
+    int character_end = (int)(found.start - buf) + 4;
+    return reach > character_end ? reach : character_end;
+}
+
+// The offset of the first byte of offset's line.
+static int line_start_of(const uint8_t* buf, int offset) {
+    while (offset > 0 && buf[offset - 1] != '\n') offset--;
+    return offset;
+}
+
+static bool same_state(const read_entry* entry, const statement_reader* reader) {
+    return entry->open_ifs == reader->open_ifs &&
+           (bool)entry->else_may_follow == reader->else_may_follow &&
+           (bool)entry->after_statement == reader->after_statement;
+}
+
+static bool push_entry(document_store* store, read_entry entry) {
+    if (!store_grow_gap((void**)&store->entries, &store->entry_capacity, store->entry_front,
+                        store->entry_back, sizeof(read_entry))) {
+        return false;
+    }
+    store->entries[store->entry_front++] = entry;
+    return true;
+}
+
+// Forgets the first entry after the gap and its statements; its error, if
+// it has one, is counted in *errors, to be removed with the others at the
+// end.
+static void drop_back_entry(document_store* store, size_t* errors) {
+    read_entry entry = store->entries[store->entry_capacity - store->entry_back--];
+    if (entry.kind == ENTRY_ERROR) ++*errors;
+    if (entry.kind != ENTRY_GOOD) return;
+    minicc_statement* back_end = store->statements + store->statement_capacity;
+    do {
+        store->statement_back--;
+    } while (store->statement_back > 0 && back_end[-(ptrdiff_t)store->statement_back].parent != 0);
+}
+
+// Places the store's errors from index from on moved by (offset, line); the
+// columns of those on line line_now are counted again from its start.
+static void fix_place(minicc_place* place, int32_t offset, int32_t line, int32_t line_now,
+                      int line_start) {
+    place->offset += offset;
+    place->line += line;
+    if (place->line == line_now) place->column = place->offset - line_start + 1;
+}
+
+static void shift_errors(document_store* store, size_t from, int32_t offset, int32_t line,
+                         int32_t line_now, int line_start) {
+    for (size_t i = from; i < store->document.error_count; i++) {
+        minicc_error* e = &store->errors[i];
+        fix_place(&e->place, offset, line, line_now, line_start);
+        e->found_end += offset;
+        error_extras* extras = &store->extras[i];
+        for (uint32_t k = 0; k < extras->edit_count; k++) {
+            fix_place(&extras->edits[k].start, offset, line, line_now, line_start);
+            fix_place(&extras->edits[k].end, offset, line, line_now, line_start);
+        }
+        for (uint32_t k = 0; k < extras->related_count; k++) {
+            fix_place(&extras->related[k].place, offset, line, line_now, line_start);
+        }
+    }
+}
+
+// The statements after the gap whose lines begin before it: their columns,
+// counted from a line start the change may have moved, are counted again.
+static void fix_back_columns(document_store* store, int32_t line_now, int line_start) {
+    minicc_statement* s = store->statements + store->statement_capacity - store->statement_back;
+    minicc_statement* end = store->statements + store->statement_capacity;
+    int32_t stored_line = line_now - store->back_line;
+    int first_byte = line_start - store->back_offset;
+    for (; s < end && s->start.line == stored_line; s++) {
+        fix_place(&s->start, 0, 0, stored_line, first_byte);
+        fix_place(&s->end, 0, 0, stored_line, first_byte);
+        fix_place(&s->constant, 0, 0, stored_line, first_byte);
+    }
+}
+
+// The old errors [at, at + dropped) give way to the new ones.
+static bool splice_errors(document_store* store, size_t at, size_t dropped, new_errors* made) {
+    size_t count = store->document.error_count;
+    for (size_t i = at; i < at + dropped; i++) free((void*)store->errors[i].message);
+    size_t wanted = count - dropped + made->count;
+    if (wanted > store->error_capacity) {
+        size_t capacity = store->error_capacity ? store->error_capacity : 64;
+        while (capacity < wanted) capacity *= 2;
+        auto* errors = (minicc_error*)realloc(store->errors, capacity * sizeof(minicc_error));
+        if (errors) store->errors = errors;
+        auto* extras = (error_extras*)realloc(store->extras, capacity * sizeof(error_extras));
+        if (extras) store->extras = extras;
+        if (!errors || !extras) {
+            // The dropped messages are freed: none of them may stay listed.
+            for (size_t i = 0; i < made->count; i++) free((void*)made->errors[i].message);
+            made->count = 0;
+            memmove(store->errors + at, store->errors + at + dropped,
+                    (count - at - dropped) * sizeof(minicc_error));
+            store->document.error_count = count - dropped;
+            return false;
+        }
+        store->error_capacity = capacity;
+    }
+    size_t tail = count - at - dropped;
+    memmove(store->errors + at + made->count, store->errors + at + dropped,
+            tail * sizeof(minicc_error));
+    memmove(store->extras + at + made->count, store->extras + at + dropped,
+            tail * sizeof(error_extras));
+    if (made->count) {
+        memcpy(store->errors + at, made->errors, made->count * sizeof(minicc_error));
+        memcpy(store->extras + at, made->extras, made->count * sizeof(error_extras));
+    }
+    store->document.error_count = wanted;
+    store->error_front = at + made->count;
+    made->count = 0;
+    return true;
+}
+
+// Reads again after the source's bytes [start, old_end) became [start,
+// new_end): see the header. The entries' reaches still count in the old
+// text's offsets, as do the places after the gap.
+static bool reread(document_store* store, int start, int old_end, int new_end) {
+    store_drop_requested(store);
+    const uint8_t* buf = store->source;
+    int size = store->size;
+    int32_t delta = new_end - old_end;
+    // The first entry that looked at a byte the change moved.
+    size_t low = 0, high = store_entry_count(store);
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (store_entry(store, middle).reach > start) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    store_move_gap(store, low);
+    statement_reader reader = statement_reader_start(buf, size);
+    int from = 0;
+    int32_t line = 1;
+    if (low > 0) {
+        read_entry first = store_entry(store, low);
+        from = first.position;
+        line = first.line;
+        reader.open_ifs = first.open_ifs;
+        reader.else_may_follow = first.else_may_follow;
+        reader.after_statement = first.after_statement;
+    }
+    reader.tokens = {false, {}, {buf, from, size}};
+    place_cursor places = {buf, from, line, line_start_of(buf, from)};
+    reading r = {store, places, places, places, {}};
+    size_t error_at = store->error_front;
+    size_t dropped_errors = 0;
+    bool joined = false;
+    bool ok = true;
+    read_entry entry = {};
+    while (ok) {
+        token next = peek(&reader.tokens);
+        int position = (int)(next.start - buf);
+        // The old readings this one has passed are dropped; one that starts
+        // here in the same state, after the change, reads on as before.
+        while (store->entry_back > 0) {
+            read_entry old = store_entry(store, store->entry_front);
+            if (old.position >= old_end) {
+                int moved = old.position + delta;
+                if (moved > position) break;
+                if (moved == position && position > new_end && same_state(&old, &reader)) {
+                    joined = true;
+                    break;
+                }
+            }
+            drop_back_entry(store, &dropped_errors);
+        }
+        source_place place = place_cursor_advance(&r.starts, position);
+        entry.position = position;
+        entry.line = place.line;
+        entry.kind = ENTRY_GOOD;
+        entry.else_may_follow = reader.else_may_follow;
+        entry.after_statement = reader.after_statement;
+        entry.open_ifs = reader.open_ifs;
+        if (joined) break;
+        statement_read read;
+        if (!read_statement(&reader, &read)) {
+            entry.kind = ENTRY_END;
+            entry.reach = size + 1;
+            ok = push_entry(store, entry);
+            break;
+        }
+        if (read.result == READ_GOOD) {
+            int first = (int)(read.first.start - buf);
+            token_reader tokens = {false, {}, {buf, first, size}};
+            malloc_class_arena_reset();
+            statement* tree = parse_statement(&tokens);
+            ok = add_statement(&r, tree, first, -1) >= 0;
+        } else {
+            entry.kind = ENTRY_ERROR;
+            reported_error error;
+            report_of_read(&read, buf, size, &r.errors, &error);
+            ok = add_error(&r, &error);
+        }
+        // The token after the reading is lexed, and so is the byte after it.
+        peek(&reader.tokens);
+        int reach = reader.tokens.lexer_state.offset + 1;
+        if (entry.kind == ENTRY_ERROR) {
+            int error_end = error_reach(buf, size, read.found);
+            if (error_end > reach) reach = error_end;
+        }
+        if (reach > size + 1) reach = size + 1;
+        if (store->entry_front > 0 && store->entries[store->entry_front - 1].reach > reach) {
+            reach = store->entries[store->entry_front - 1].reach;
+        }
+        entry.reach = reach;
+        ok = ok && push_entry(store, entry);
+    }
+    malloc_class_arena_reset();
+    if (!ok) {
+        for (size_t i = 0; i < r.made.count; i++) free((void*)r.made.errors[i].message);
+        r.made.count = 0;
+    }
+    bool spliced = splice_errors(store, error_at, dropped_errors, &r.made);
+    free(r.made.errors);
+    free(r.made.extras);
+    if (!ok || !spliced) return false;
+    if (joined) {
+        read_entry old = store_entry(store, store->entry_front);
+        int32_t line_delta = entry.line - old.line;
+        store->back_offset += delta;
+        store->back_line += line_delta;
+        int line_start = line_start_of(buf, entry.position);
+        shift_errors(store, store->error_front, delta, line_delta, entry.line, line_start);
+        fix_back_columns(store, entry.line, line_start);
+        // The reaches ascend again from the gap.
+        int32_t before = store->entries[store->entry_front - 1].reach;
+        read_entry* back = store->entries + store->entry_capacity - store->entry_back;
+        read_entry* end = store->entries + store->entry_capacity;
+        for (; back < end && back->reach + store->back_offset < before; back++) {
+            back->reach = before - store->back_offset;
+        }
+    } else {
+        store->back_offset = 0;
+        store->back_line = 0;
+    }
+    store->document.statement_count = store->statement_front + store->statement_back;
+    store->document.statements = store->statement_back == 0 ? store->statements : nullptr;
+    store->document.errors = store->errors;
+    return true;
+}
+
+bool store_read_all(document_store* store) { return reread(store, 0, 0, store->size); }
+
+minicc_document* document_open(const uint8_t* buf, size_t size) {
+    if (size > (size_t)INT32_MAX) return nullptr;
+    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    if (!store) return nullptr;
+    store->source = buf;
+    store->size = (int)size;
+    store->borrowed = true;
+    if (!store_read_all(store)) {
+        minicc_document_free(&store->document);
+        return nullptr;
+    }
+    return &store->document;
+}
+
+bool document_change(minicc_document* document, const uint8_t* buf, size_t size, size_t start,
+                     size_t old_end, size_t new_end) {
+    auto* store = (document_store*)document;
+    if (size > (size_t)INT32_MAX) return false;
+    store->source = buf;
+    store->size = (int)size;
+    return reread(store, (int)start, (int)old_end, (int)new_end);
+}
+
+void document_settle(minicc_document* document) { store_settle((document_store*)document); }

@@ -1,0 +1,34 @@
+// A document kept up to date through changes to its text, as an editor
+// makes them: a change reads again only the statements it touches, from the
+// last reading before it whose bytes it changed, and stops at the first
+// reading after it that starts in the same state as before, where the old
+// readings go on as they were, their places shifted. The result is the
+// document a full reading of the new text gives.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "document.h"
+#include "document_store.h"
+
+// A document over buf[0, size), which the caller keeps alive and hands in
+// again with each change: the document reads the text but neither copies nor
+// frees it. NULL if memory runs out (or size is above INT32_MAX); free it
+// with minicc_document_free.
+minicc_document* document_open(const uint8_t* buf, size_t size);
+
+// After the caller replaced the bytes [start, old_end) of the text with
+// new_end - start others, making buf[0, size): reads again what the change
+// touched. false if memory ran out or the text grew past INT32_MAX: the
+// document is then unusable, to be freed.
+bool document_change(minicc_document* document, const uint8_t* buf, size_t size, size_t start,
+                     size_t old_end, size_t new_end);
+
+// After a change the statements stand on either side of a gap, and
+// document->statements is stale until this puts them all in place; the
+// errors are always in place.
+void document_settle(minicc_document* document);
+
+// Reads the whole of an empty store's source.
+bool store_read_all(document_store* store);

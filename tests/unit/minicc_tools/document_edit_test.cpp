@@ -1,0 +1,159 @@
+// A document kept through changes equals a full reading of the text after
+// each of them: statements, errors, fixes, related places, tokens and every
+// place.
+#include "document_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document_difference.h"
+#include "escaped_text.h"
+
+namespace {
+
+// The difference between the kept document and a full reading of text.
+std::string against_full_reading(minicc_document* kept, const std::string& text) {
+    document_settle(kept);
+    minicc_document* full = minicc_parse_document((const uint8_t*)text.data(), text.size());
+    std::string difference = document_difference(kept, full);
+    minicc_document_free(full);
+    return difference;
+}
+
+struct edit {
+    size_t start;
+    size_t length;  // bytes replaced
+    std::string text;
+};
+
+// Applies one edit to text and to the document over it.
+bool apply(minicc_document* document, std::string* text, const edit& e) {
+    text->replace(e.start, e.length, e.text);
+    return document_change(document, (const uint8_t*)text->data(), text->size(), e.start,
+                           e.start + e.length, e.start + e.text.size());
+}
+
+// Cases where a change reaches past the statement it is in: the reading
+// before it looked at its bytes, or the one after it starts in another state.
+struct edit_case {
+    const char* name;
+    const char* text;
+    edit change;
+};
+
+const edit_case edit_cases[] = {
+    {"a constant grows into letters", "return 1\nreturn 2\n", {8, 0, "x"}},
+    {"the letters go again", "return 1x\nreturn 2\n", {8, 1, ""}},
+    {"a blank before a ';' changes its fix", "return 1;x\n", {8, 0, " "}},
+    {"an else joins the if before it", "if (1) return 2\nreturn 3\n", {16, 0, "else "}},
+    {"the else goes", "if (1) return 2\nelse return 3\n", {16, 5, ""}},
+    {"a broken if leaves an if open for a stray else",
+     "if (1) if (2) return x\nelse return 3\nreturn 4\n",
+     {21, 1, "5"}},
+    {"a comment opens over statements", "return 1\nreturn 2\nreturn 3 */ return 4\n", {9, 0, "/*"}},
+    {"the comment closes", "/* return 1\nreturn 2 */ return 3\n", {20, 2, ""}},
+    {"a line comment", "return 1\nreturn 2\n", {9, 0, "// "}},
+    {"a line feed ends a broken statement", "if (1 x y return 2\n", {6, 0, "\n"}},
+    {"a CR LF pair is split", "return 1\r\nreturn 2\r\n", {9, 0, "x"}},
+    {"an astral character where a statement starts", "return 1\nreturn 2\n", {9, 0, "\xf0\x9f\x98\x80"}},
+    {"half an astral character", "return 1 \xf0\x9f\x98\x80\nreturn 2\n", {10, 2, ""}},
+    {"typing at the end", "return 1", {8, 0, "2"}},
+    {"typing a statement at the end", "return 1\n", {9, 0, "if"}},
+    {"everything goes", "if (1) return 2 else return 3\n", {0, 30, ""}},
+    {"into an empty text", "", {0, 0, "return 1\n"}},
+    {"a line joined to the one before moves its columns", "return 1\n  return 2 return 3\n", {8, 1, ""}},
+    {"digits run into the name after them", "return 4 x\n", {8, 1, ""}},
+    {"'int' followed by a name and '('", "int main\n(\n", {11, 0, "x"}},
+    {"'int', then a name and '(' read apart", "int\nmain\n(\n", {9, 1, "x"}},
+};
+
+void PrintTo(const edit_case& c, std::ostream* out) { *out << c.name; }
+
+class document_edit_cases : public ::testing::TestWithParam<edit_case> {};
+
+TEST_P(document_edit_cases, equals_a_full_reading) {
+    const edit_case& c = GetParam();
+    std::string text = c.text;
+    minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(apply(document, &text, c.change));
+    EXPECT_EQ(against_full_reading(document, text), "") << escaped(text);
+    minicc_document_free(document);
+}
+
+INSTANTIATE_TEST_SUITE_P(edits, document_edit_cases, ::testing::ValuesIn(edit_cases),
+                         [](const ::testing::TestParamInfo<edit_case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; p++) {
+                                 name += isalnum((unsigned char)*p) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+// What random texts are made of: the language, the mistakes people make,
+// line ends of every kind, comments, and characters of one to four bytes.
+const char* const pieces[] = {
+    "if", "(", ")", "1", "42", "return", "else", " ", "\n", "\r\n", "\r", "\t", "x", "retrun",
+    "If", ";", "/*", "*/", "//", "#", "{", "}", "int", "main", "(void)", "while", "-", "0x10",
+    "\xc3\xa9", "\xf0\x9f\x98\x80", "\xff", "if (1) ", "return 2\n", "else return 3\n", "if (",
+};
+
+std::string random_text(std::mt19937* random, int pieces_count) {
+    std::uniform_int_distribution<size_t> piece(0, sizeof pieces / sizeof pieces[0] - 1);
+    std::string text;
+    for (int i = 0; i < pieces_count; i++) text += pieces[piece(*random)];
+    return text;
+}
+
+// Thousands of edits of every size at every place, each checked against a
+// full reading: inserts, deletes and replaces across statement boundaries,
+// inside line ends and characters.
+TEST(document_edit, random_edits_equal_a_full_reading) {
+    for (uint32_t seed = 1; seed <= 6; seed++) {
+        std::mt19937 random(seed);
+        std::string text = random_text(&random, 300);
+        minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+        ASSERT_NE(document, nullptr);
+        for (int step = 0; step < 800; step++) {
+            edit e;
+            e.start = std::uniform_int_distribution<size_t>(0, text.size())(random);
+            size_t longest = std::min<size_t>(text.size() - e.start, step % 50 == 0 ? 200 : 12);
+            e.length = std::uniform_int_distribution<size_t>(0, longest)(random);
+            e.text = random_text(&random, std::uniform_int_distribution<int>(0, 3)(random));
+            std::string before = text;
+            ASSERT_TRUE(apply(document, &text, e));
+            // Settling after some changes only: the gap also moves over
+            // several changes in a row.
+            if (step % 3 != 0 && step != 799) continue;
+            std::string difference = against_full_reading(document, text);
+            ASSERT_EQ(difference, "") << "seed " << seed << " step " << step << ": "
+                                      << escaped(before) << " with [" << e.start << ", +"
+                                      << e.length << ") replaced by " << escaped(e.text);
+        }
+        minicc_document_free(document);
+    }
+}
+
+// Deep nests: past the nesting limit the readings start inside a nest.
+TEST(document_edit, edits_in_a_nest_past_the_limit_equal_a_full_reading) {
+    std::string text;
+    for (int i = 0; i < 1100; i++) text += "if (1) ";
+    text += "return 2\nreturn 3\n";
+    minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+    std::mt19937 random(7);
+    for (int step = 0; step < 60; step++) {
+        edit e;
+        e.start = std::uniform_int_distribution<size_t>(0, text.size())(random);
+        e.length = std::uniform_int_distribution<size_t>(0, std::min<size_t>(8, text.size() - e.start))(random);
+        e.text = random_text(&random, 1);
+        ASSERT_TRUE(apply(document, &text, e));
+        ASSERT_EQ(against_full_reading(document, text), "") << "step " << step;
+    }
+    minicc_document_free(document);
+}
+
+}  // namespace
