@@ -108,7 +108,7 @@ for (let i = 0; i < changes; i++) {
   const d = await answered;
   times.push(Number(process.hrtime.bigint() - start) / 1e6);
   if (d.params.diagnostics.length !== (typing ? 1 : 0)) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
-  if ([10, 100, 1000].includes(i + 1)) memoryAt[i + 1] = memory();
+  if ([10, 100, 1000, 10000].includes(i + 1)) memoryAt[i + 1] = memory();
 }
 
 const cpuPerChange = (cpuTime() - cpuBefore) / changes;
@@ -160,6 +160,10 @@ await new Promise((resolve) => proc.on('exit', resolve));
 
 const sorted = [...times].sort((a, b) => a - b);
 const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+// Typing leaves one error to publish, deleting none.
+const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)] ?? 0;
+const typed = medianOf(times.filter((_, i) => i % 2 === 0));
+const deleted = medianOf(times.filter((_, i) => i % 2 === 1));
 const ms = (x) => `${x.toFixed(2)} ms`;
 const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
 // A section of docs/benchmarks.md (bench/run --docs appends it there).
@@ -172,6 +176,8 @@ alternately typing a letter after a constant in the middle (one error) and delet
 | didChange to publishDiagnostics | ms |
 |---|---:|
 | median | ${at(0.5).toFixed(2)} |
+| median, typing (one error published) | ${typed.toFixed(2)} |
+| median, deleting (no error) | ${deleted.toFixed(2)} |
 | 95th percentile | ${at(0.95).toFixed(2)} |
 | max | ${sorted[sorted.length - 1].toFixed(2)} |
 | min | ${sorted[0].toFixed(2)} |

@@ -23,6 +23,8 @@ static bool starts_line(const uint8_t* buf, size_t size, size_t offset) {
 void line_index_update(line_index* lines, const uint8_t* buf, size_t size, size_t start,
                        size_t old_end, size_t new_end) {
     std::vector<uint32_t>& starts = lines->starts;
+    // No start at all: the text is being indexed for the first time.
+    if (starts.empty()) return line_index_build(lines, buf, size);
     // The starts in [start, old_end] hang on the bytes the change touched;
     // starts[0] stays.
     auto first = std::lower_bound(starts.begin() + 1, starts.end(), (uint32_t)start);
