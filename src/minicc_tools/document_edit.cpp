@@ -219,18 +219,26 @@ static bool splice_errors(document_store* store, size_t at, size_t dropped, new_
             // The dropped messages are freed: none of them may stay listed.
             for (size_t i = 0; i < made->count; i++) free((void*)made->errors[i].message);
             made->count = 0;
-            memmove(store->errors + at, store->errors + at + dropped,
-                    (count - at - dropped) * sizeof(minicc_error));
+            size_t tail = count - at - dropped;
+            if (tail) {
+                memmove(store->errors + at, store->errors + at + dropped,
+                        tail * sizeof(minicc_error));
+                memmove(store->extras + at, store->extras + at + dropped,
+                        tail * sizeof(error_extras));
+            }
             store->document.error_count = count - dropped;
             return false;
         }
         store->error_capacity = capacity;
     }
     size_t tail = count - at - dropped;
-    memmove(store->errors + at + made->count, store->errors + at + dropped,
-            tail * sizeof(minicc_error));
-    memmove(store->extras + at + made->count, store->extras + at + dropped,
-            tail * sizeof(error_extras));
+    // The arrays are still null while no error has been.
+    if (tail) {
+        memmove(store->errors + at + made->count, store->errors + at + dropped,
+                tail * sizeof(minicc_error));
+        memmove(store->extras + at + made->count, store->extras + at + dropped,
+                tail * sizeof(error_extras));
+    }
     if (made->count) {
         memcpy(store->errors + at, made->errors, made->count * sizeof(minicc_error));
         memcpy(store->extras + at, made->extras, made->count * sizeof(error_extras));
@@ -354,8 +362,9 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
         int line_start = line_start_of(buf, entry.position);
         shift_errors(store, store->error_front, delta, line_delta, entry.line, line_start);
         fix_back_columns(store, entry.line, line_start);
-        // The reaches ascend again from the gap.
-        int32_t before = store->entries[store->entry_front - 1].reach;
+        // The reaches ascend again from the gap (a change in the blanks
+        // before the first statement may have read none).
+        int32_t before = store->entry_front ? store->entries[store->entry_front - 1].reach : 0;
         read_entry* back = store->entries + store->entry_capacity - store->entry_back;
         read_entry* end = store->entries + store->entry_capacity;
         for (; back < end && back->reach + store->back_offset < before; back++) {

@@ -63,6 +63,7 @@ const edit_case edit_cases[] = {
     {"typing at the end", "return 1", {8, 0, "2"}},
     {"typing a statement at the end", "return 1\n", {9, 0, "if"}},
     {"everything goes", "if (1) return 2 else return 3\n", {0, 30, ""}},
+    {"blanks go before the first statement", "   return 1\n", {0, 2, ""}},
     {"into an empty text", "", {0, 0, "return 1\n"}},
     {"a line joined to the one before moves its columns", "return 1\n  return 2 return 3\n", {8, 1, ""}},
     {"digits run into the name after them", "return 4 x\n", {8, 1, ""}},
