@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t inserted = p[2] & 7;
         p += 3;
         if (inserted > (size_t)(end - p)) inserted = (size_t)(end - p);
-        text_document_replace(&document, start, start + deleted, std::string((const char*)p, inserted));
+        text_document_replace(&document, start, start + deleted,
+                              std::string((const char*)p, inserted));
         p += inserted;
         check(&document);
     }

@@ -36,7 +36,8 @@ void line_index_update(line_index* lines, const uint8_t* buf, size_t size, size_
     size_t count = 0;
     for (size_t p = start > 0 ? start : 1; p <= new_end; p++) count += starts_line(buf, size, p);
     if (count < old_count) {
-        starts.erase(starts.begin() + (ptrdiff_t)(at + count), starts.begin() + (ptrdiff_t)(at + old_count));
+        starts.erase(starts.begin() + (ptrdiff_t)(at + count),
+                     starts.begin() + (ptrdiff_t)(at + old_count));
     } else if (count > old_count) {
         starts.insert(starts.begin() + (ptrdiff_t)(at + old_count), count - old_count, 0);
     }

@@ -83,7 +83,7 @@ const minicc_token* minicc_document_tokens(minicc_document* document, size_t* co
         size_t capacity = 0;
         for (;;) {
             if (!store_grow((void**)&store->tokens, &capacity, store->token_count,
-                      sizeof(minicc_token))) {
+                            sizeof(minicc_token))) {
                 free(store->tokens);
                 store->tokens = nullptr;
                 store->token_count = 0;

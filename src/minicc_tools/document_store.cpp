@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 bool store_grow(void** items, size_t* capacity, size_t count, size_t item_size) {
     if (count < *capacity) return true;
     size_t wanted = *capacity ? *capacity * 2 : 64;
@@ -41,7 +40,8 @@ size_t store_entry_count(const document_store* store) {
 
 read_entry store_entry(const document_store* store, size_t i) {
     if (i < store->entry_front) return store->entries[i];
-    read_entry entry = store->entries[store->entry_capacity - store->entry_back + (i - store->entry_front)];
+    read_entry entry =
+        store->entries[store->entry_capacity - store->entry_back + (i - store->entry_front)];
     entry.position += store->back_offset;
     entry.line += store->back_line;
     entry.reach += store->back_offset;

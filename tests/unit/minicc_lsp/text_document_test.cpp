@@ -34,12 +34,13 @@ std::string parsed_difference(text_document* document) {
 
 // Line ends of every kind meet and part: a CR typed before a LF, a LF
 // after a CR, a CR LF cut in two.
-const char* const pieces[] = {"\n", "\r", "\r\n", "return 1", " ", "if (1)", "else",
-                              "x",  "\xf0\x9f\x98\x80", "\xc3\xa9", "/*", "*/"};
+const char* const pieces[] = {"\n",     "\r",   "\r\n", "return 1",         " ",
+                              "if (1)", "else", "x",    "\xf0\x9f\x98\x80", "\xc3\xa9",
+                              "/*",     "*/"};
 
 std::string random_piece(std::mt19937* random) {
-    return pieces[std::uniform_int_distribution<size_t>(0, sizeof pieces / sizeof pieces[0] - 1)(
-        *random)];
+    return pieces[std::uniform_int_distribution<size_t>(
+        0, sizeof pieces / sizeof pieces[0] - 1)(*random)];
 }
 
 TEST(text_document, changes_keep_lines_and_statements_as_a_full_reading) {
@@ -63,9 +64,8 @@ TEST(text_document, changes_keep_lines_and_statements_as_a_full_reading) {
             std::string before = document.text;
             text_document_replace(&document, start, end, replacement);
             std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) +
-                                ": " + escaped(before) + " with [" + std::to_string(start) +
-                                ", " + std::to_string(end) + ") replaced by " +
-                                escaped(replacement);
+                                ": " + escaped(before) + " with [" + std::to_string(start) + ", " +
+                                std::to_string(end) + ") replaced by " + escaped(replacement);
             ASSERT_EQ(lines_difference(&document), "") << where;
             ASSERT_EQ(parsed_difference(&document), "") << where;
         }

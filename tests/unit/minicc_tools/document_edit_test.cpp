@@ -58,14 +58,18 @@ const edit_case edit_cases[] = {
     {"a line comment", "return 1\nreturn 2\n", {9, 0, "// "}},
     {"a line feed ends a broken statement", "if (1 x y return 2\n", {6, 0, "\n"}},
     {"a CR LF pair is split", "return 1\r\nreturn 2\r\n", {9, 0, "x"}},
-    {"an astral character where a statement starts", "return 1\nreturn 2\n", {9, 0, "\xf0\x9f\x98\x80"}},
+    {"an astral character where a statement starts",
+     "return 1\nreturn 2\n",
+     {9, 0, "\xf0\x9f\x98\x80"}},
     {"half an astral character", "return 1 \xf0\x9f\x98\x80\nreturn 2\n", {10, 2, ""}},
     {"typing at the end", "return 1", {8, 0, "2"}},
     {"typing a statement at the end", "return 1\n", {9, 0, "if"}},
     {"everything goes", "if (1) return 2 else return 3\n", {0, 30, ""}},
     {"blanks go before the first statement", "   return 1\n", {0, 2, ""}},
     {"into an empty text", "", {0, 0, "return 1\n"}},
-    {"a line joined to the one before moves its columns", "return 1\n  return 2 return 3\n", {8, 1, ""}},
+    {"a line joined to the one before moves its columns",
+     "return 1\n  return 2 return 3\n",
+     {8, 1, ""}},
     {"digits run into the name after them", "return 4 x\n", {8, 1, ""}},
     {"'int' followed by a name and '('", "int main\n(\n", {11, 0, "x"}},
     {"'int', then a name and '(' read apart", "int\nmain\n(\n", {9, 1, "x"}},
@@ -97,9 +101,24 @@ INSTANTIATE_TEST_SUITE_P(edits, document_edit_cases, ::testing::ValuesIn(edit_ca
 // What random texts are made of: the language, the mistakes people make,
 // line ends of every kind, comments, and characters of one to four bytes.
 const char* const pieces[] = {
-    "if", "(", ")", "1", "42", "return", "else", " ", "\n", "\r\n", "\r", "\t", "x", "retrun",
-    "If", ";", "/*", "*/", "//", "#", "{", "}", "int", "main", "(void)", "while", "-", "0x10",
-    "\xc3\xa9", "\xf0\x9f\x98\x80", "\xff", "if (1) ", "return 2\n", "else return 3\n", "if (",
+    "if",         "(",
+    ")",          "1",
+    "42",         "return",
+    "else",       " ",
+    "\n",         "\r\n",
+    "\r",         "\t",
+    "x",          "retrun",
+    "If",         ";",
+    "/*",         "*/",
+    "//",         "#",
+    "{",          "}",
+    "int",        "main",
+    "(void)",     "while",
+    "-",          "0x10",
+    "\xc3\xa9",   "\xf0\x9f\x98\x80",
+    "\xff",       "if (1) ",
+    "return 2\n", "else return 3\n",
+    "if (",
 };
 
 std::string random_text(std::mt19937* random, int pieces_count) {
@@ -130,9 +149,9 @@ TEST(document_edit, random_edits_equal_a_full_reading) {
             // several changes in a row.
             if (step % 3 != 0 && step != 799) continue;
             std::string difference = against_full_reading(document, text);
-            ASSERT_EQ(difference, "") << "seed " << seed << " step " << step << ": "
-                                      << escaped(before) << " with [" << e.start << ", +"
-                                      << e.length << ") replaced by " << escaped(e.text);
+            ASSERT_EQ(difference, "")
+                << "seed " << seed << " step " << step << ": " << escaped(before) << " with ["
+                << e.start << ", +" << e.length << ") replaced by " << escaped(e.text);
         }
         minicc_document_free(document);
     }
@@ -149,7 +168,8 @@ TEST(document_edit, edits_in_a_nest_past_the_limit_equal_a_full_reading) {
     for (int step = 0; step < 60; step++) {
         edit e;
         e.start = std::uniform_int_distribution<size_t>(0, text.size())(random);
-        e.length = std::uniform_int_distribution<size_t>(0, std::min<size_t>(8, text.size() - e.start))(random);
+        e.length = std::uniform_int_distribution<size_t>(
+            0, std::min<size_t>(8, text.size() - e.start))(random);
         e.text = random_text(&random, 1);
         ASSERT_TRUE(apply(document, &text, e));
         ASSERT_EQ(against_full_reading(document, text), "") << "step " << step;

@@ -22,7 +22,9 @@ inline std::string statement_text(const minicc_statement& s) {
            std::to_string(s.else_offset);
 }
 
-inline std::string text_or_null(const char* text) { return text ? "'" + std::string(text) + "'" : "null"; }
+inline std::string text_or_null(const char* text) {
+    return text ? "'" + std::string(text) + "'" : "null";
+}
 
 inline std::string error_text(const minicc_document* d, size_t i) {
     const minicc_error& e = d->errors[i];
@@ -51,8 +53,8 @@ inline std::string token_text(const minicc_token& t) {
 // "" when got and want hold the same.
 inline std::string document_difference(minicc_document* got, minicc_document* want) {
     if (!got || !want) return got == want ? "" : "a document is missing";
-    size_t n = got->statement_count < want->statement_count ? got->statement_count
-                                                            : want->statement_count;
+    size_t n =
+        got->statement_count < want->statement_count ? got->statement_count : want->statement_count;
     for (size_t i = 0; i < n; i++) {
         std::string g = statement_text(got->statements[i]), w = statement_text(want->statements[i]);
         if (g != w) return "statement " + std::to_string(i) + ": " + g + ", want " + w;
