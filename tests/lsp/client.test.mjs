@@ -340,6 +340,57 @@ describe('positions', () => {
   });
 });
 
+describe('typing', () => {
+  // The position of a string index as the client counts it: UTF-16 units,
+  // lines ended by LF, CR LF or CR.
+  function positionOf(text, index) {
+    let line = 0;
+    let start = 0;
+    for (let i = 0; i < index; i++) {
+      const c = text[i];
+      if (c === '\n' || (c === '\r' && text[i + 1] !== '\n')) {
+        line++;
+        start = i + 1;
+      }
+    }
+    return pos(line, index - start);
+  }
+
+  test('after each of many changes the document answers as one opened with its text', async () => {
+    const s = await initialized();
+    const fresh = 'file:///work/fresh.c';
+    const pieces = ['if (1) ', 'return 2', '\n', '\r\n', '\r', ' else ', 'x', 'retrun 3', '/*', '*/', '// c\n', ';', '\u{1F600}', '\u00e9', 'if (', ')'];
+    let text = 'if (1)\n    return 2\nelse\n    return 3\n'.repeat(20);
+    await open(s, text);
+    // A fixed sequence: the same each run.
+    let seed = 12345;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    // A string index that does not split a surrogate pair or a CR LF.
+    const boundary = (i) => (i > 0 && i < text.length && ((text.charCodeAt(i) & 0xfc00) === 0xdc00 || (text[i - 1] === '\r' && text[i] === '\n')) ? i - 1 : i);
+    const withUri = (list, u) => JSON.parse(JSON.stringify(list).replaceAll(JSON.stringify(u), JSON.stringify('URI')));
+    for (let version = 2; version < 150; version++) {
+      const start = boundary(random(text.length + 1));
+      const end = boundary(Math.min(text.length, start + random(12)));
+      const inserted = Array.from({ length: random(3) }, () => pieces[random(pieces.length)]).join('');
+      const changed = await change(s, version, [{ range: { start: positionOf(text, start), end: positionOf(text, Math.max(start, end)) }, text: inserted }]);
+      text = text.slice(0, start) + inserted + text.slice(Math.max(start, end));
+      s.conn.sendNotification('textDocument/didOpen', { textDocument: { uri: fresh, languageId: 'minicc', version, text } });
+      const opened = await s.nextDiagnostics();
+      assert.deepEqual(withUri(changed.diagnostics, uri), withUri(opened.diagnostics, fresh), `version ${version}`);
+      if (version % 10 !== 0) continue;
+      for (const method of ['textDocument/documentSymbol', 'textDocument/foldingRange', 'textDocument/semanticTokens/full']) {
+        const kept = await s.conn.sendRequest(method, doc);
+        const read = await s.conn.sendRequest(method, { textDocument: { uri: fresh } });
+        assert.deepEqual(kept, read, `${method} at version ${version}`);
+      }
+    }
+    await stop(s);
+  });
+});
+
 describe('structure', () => {
   const text = 'if (1)\n    if (2) return 3\n    else return 4\nelse\n    return 5\nreturn )\nreturn 7\n';
   let s;
