@@ -1,8 +1,9 @@
 // minicc-lsp's answer to typing: the time from a one-character didChange in
 // a document of 1 MiB (or MIB) to its publishDiagnostics, over the server's
-// pipes as an editor talks to it, and the server's memory after 1000 changes.
-//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB]
-// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1.
+// pipes as an editor talks to it, and the server's memory over the changes.
+//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors]
+// SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1;
+// with `errors` every copy of the text's unit has a broken statement too.
 // The changes alternate between typing a letter after a constant in the
 // middle of the document (which makes one error) and deleting it again
 // (none). Then each request is timed once on the same document, with the
@@ -18,12 +19,13 @@ const root = fileURLToPath(new URL('..', import.meta.url));
 const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
 const changes = Number(process.argv[3] ?? 1000);
 const mib = Number(process.argv[4] ?? 1);
+const withErrors = process.argv[5] === 'errors';
 
-const unit = 'if (1)\n    return 2\nelse\n    return 3\n';
+const unit = 'if (1)\n    return 2\nelse\n    return 3\n' + (withErrors ? 'return x\n' : '');
 const copies = Math.ceil((mib * (1 << 20)) / unit.length);
 const text = unit.repeat(copies);
 // The line of the middle copy's `return 2`, and the column after its constant.
-const line = Math.floor(copies / 2) * 4 + 1;
+const line = Math.floor(copies / 2) * (withErrors ? 5 : 4) + 1;
 const column = '    return 2'.length;
 
 const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -107,7 +109,8 @@ for (let i = 0; i < changes; i++) {
   send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range, text: typing ? 'x' : '' }] } });
   const d = await answered;
   times.push(Number(process.hrtime.bigint() - start) / 1e6);
-  if (d.params.diagnostics.length !== (typing ? 1 : 0)) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
+  const errors = withErrors ? Math.min(copies, 1000) + 1 : typing ? 1 : 0;
+  if (d.params.diagnostics.length !== errors) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
   if ([10, 100, 1000, 10000].includes(i + 1)) memoryAt[i + 1] = memory();
 }
 
@@ -133,7 +136,8 @@ const requests = [
 ];
 const requestRows = [];
 const kib = (bytes) => Math.round(bytes / 1024);
-for (const [i, [method, params]] of requests.entries()) {
+// Formatting refuses a text with errors: the requests are timed on a clean one.
+for (const [i, [method, params]] of (withErrors ? [] : requests).entries()) {
   const id = 100 + i;
   const answered = next((m) => m.id === id);
   const before = memory();
@@ -170,7 +174,7 @@ const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
 const command = ['node bench/lsp.mjs', ...process.argv.slice(3)].join(' ');
 console.log(`## minicc-lsp: a one-character didChange in a ${mib} MiB document to its publishDiagnostics
 
-\`${command}\`: ${text.length} bytes, ${copies * 4} lines; ${changes} changes over the server's pipes,
+\`${command}\`: ${text.length} bytes, ${text.split('\n').length - 1} lines; ${changes} changes over the server's pipes,
 alternately typing a letter after a constant in the middle (one error) and deleting it (none).
 
 | didChange to publishDiagnostics | ms |
