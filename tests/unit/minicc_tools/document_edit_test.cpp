@@ -11,6 +11,7 @@
 
 #include "document_difference.h"
 #include "escaped_text.h"
+#include "memory_limit.h"
 
 namespace {
 
@@ -175,6 +176,27 @@ TEST(document_edit, edits_in_a_nest_past_the_limit_equal_a_full_reading) {
         ASSERT_EQ(against_full_reading(document, text), "") << "step " << step;
     }
     minicc_document_free(document);
+}
+
+// A change whose reading runs out of memory says so, and the document can
+// still be freed.
+TEST(document_edit_death, memory_running_out_in_a_change) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    EXPECT_EXIT(
+        {
+            std::string text = "return 1\n";
+            minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+            std::string inserted;
+            for (int i = 0; i < (1 << 20); i++) inserted += "if (1 return 2\n";
+            text.insert(0, inserted);
+            limit_address_space(16u << 20);
+            bool changed = document_change(document, (const uint8_t*)text.data(), text.size(), 0, 0,
+                                           inserted.size());
+            minicc_document_free(document);
+            fprintf(stderr, "%s", changed ? "changed" : "no memory");
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "^no memory$");
 }
 
 }  // namespace
