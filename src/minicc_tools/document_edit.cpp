@@ -206,6 +206,19 @@ static void fix_back_columns(document_store* store, int32_t line_now, int line_s
 // The old errors [at, at + dropped) give way to the new ones.
 static bool splice_errors(document_store* store, size_t at, size_t dropped, new_errors* made) {
     size_t count = store->document.error_count;
+    if (count == 0) {
+        // A first reading: the new arrays become the store's, uncopied.
+        free(store->errors);
+        free(store->extras);
+        store->errors = made->errors;
+        store->extras = made->extras;
+        store->error_capacity =
+            made->capacity < made->extras_capacity ? made->capacity : made->extras_capacity;
+        store->document.error_count = made->count;
+        store->error_front = at + made->count;
+        *made = {};
+        return true;
+    }
     for (size_t i = at; i < at + dropped; i++) free((void*)store->errors[i].message);
     size_t wanted = count - dropped + made->count;
     if (wanted > store->error_capacity) {
