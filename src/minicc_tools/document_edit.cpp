@@ -163,8 +163,8 @@ static void drop_back_entry(document_store* store, size_t* errors) {
     } while (store->statement_back > 0 && back_end[-(ptrdiff_t)store->statement_back].parent != 0);
 }
 
-// Places the store's errors from index from on moved by (offset, line); the
-// columns of those on line line_now are counted again from its start.
+// A place moved by (offset, line); on line line_now, which starts at
+// line_start, its column is counted again.
 static void fix_place(minicc_place* place, int32_t offset, int32_t line, int32_t line_now,
                       int line_start) {
     place->offset += offset;
@@ -172,6 +172,7 @@ static void fix_place(minicc_place* place, int32_t offset, int32_t line, int32_t
     if (place->line == line_now) place->column = place->offset - line_start + 1;
 }
 
+// The places of the store's errors from index from on, moved likewise.
 static void shift_errors(document_store* store, size_t from, int32_t offset, int32_t line,
                          int32_t line_now, int line_start) {
     for (size_t i = from; i < store->document.error_count; i++) {
