@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "allocation_fault.h"
 #include "escaped_text.h"
 #include "lexer.h"
 #include "malloc.h"
@@ -585,6 +586,107 @@ TEST(DocumentTextDeathTest, MemoryRunningOutGivesNoText) {
                 exit(0);
             },
             testing::ExitedWithCode(0), "^2 no text 0$");
+    }
+}
+
+// Everything a document holds, in one text to compare.
+std::string summary(const minicc_document* doc) {
+    std::ostringstream text;
+    for (size_t i = 0; i < doc->statement_count; i++) {
+        const minicc_statement& s = doc->statements[i];
+        text << "statement " << s.type << " " << s.parent << " " << s.start.offset << "-"
+             << s.end.offset << " " << s.statement_if << " " << s.statement_else << "\n";
+    }
+    for (size_t i = 0; i < doc->error_count; i++) {
+        const minicc_error& e = doc->errors[i];
+        text << "error " << e.place.offset << " " << e.message << " / "
+             << (e.note ? e.note : "") << "\n";
+        size_t count = 0;
+        const minicc_edit* edits = minicc_document_fix(doc, i, &count);
+        for (size_t k = 0; k < count; k++) {
+            text << "  fix " << edits[k].start.offset << "-" << edits[k].end.offset << " '"
+                 << edits[k].text << "'\n";
+        }
+        const minicc_related* related = minicc_document_related(doc, i, &count);
+        for (size_t k = 0; k < count; k++) {
+            text << "  related " << related[k].place.offset << " " << related[k].message << "\n";
+        }
+    }
+    return text.str();
+}
+
+// Statements nested both ways, and errors with a fix, with a related place
+// and with neither: every array of the document has something in it.
+const char* const every_part =
+    "return 1\nif (1) if (2) return 3 else return 4\nif (1 return 2\nretrun 3\nreturn x\n";
+
+// Memory that runs out at any one allocation of the document gives no
+// document, and leaves nothing behind (the sanitizer's leak check); with
+// none failing, the document is whole.
+TEST(Document, EachAllocationFailingGivesNoDocument) {
+    minicc_document* whole = parse(every_part);
+    ASSERT_NE(whole, nullptr);
+    std::string want = summary(whole);
+    minicc_document_free(whole);
+    ASSERT_NE(want.find("fix"), std::string::npos);
+    ASSERT_NE(want.find("related"), std::string::npos);
+    each_allocation_failing([&](long n) {
+        fail_allocation(n);
+        minicc_document* doc = parse(every_part);
+        if (allocation_failed()) {
+            EXPECT_EQ(doc, nullptr);
+        } else {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(summary(doc), want);
+        }
+        if (doc) minicc_document_free(doc);
+    });
+}
+
+// The part as a text to compare, or "none" for a null part with a count of 0.
+std::string part_of(minicc_document* doc, char part) {
+    size_t count = 1;
+    std::ostringstream text;
+    if (part == 't') {
+        const minicc_token* tokens = minicc_document_tokens(doc, &count);
+        if (!tokens) return count == 0 ? "none" : "null with a count";
+        for (size_t i = 0; i < count; i++) text << tokens[i].type << "@" << tokens[i].start.offset << " ";
+    } else if (part == 's') {
+        const minicc_step* steps = minicc_document_steps(doc, &count);
+        if (!steps) return count == 0 ? "none" : "null with a count";
+        for (size_t i = 0; i < count; i++) text << steps[i].kind << "@" << steps[i].place.offset << " ";
+    } else {
+        const char* json = minicc_document_json(doc);
+        if (!json) return "none";
+        text << json;
+    }
+    return text.str();
+}
+
+// The parts made on request: none, with a count of 0, when an allocation
+// fails while one is made; the document is not touched, and the next
+// request makes the part whole.
+TEST(Document, EachAllocationFailingGivesNoPartAndTheNextRequestOne) {
+    for (char part : {'t', 's', 'j'}) {
+        SCOPED_TRACE(part);
+        minicc_document* reference = parse(every_part);
+        ASSERT_NE(reference, nullptr);
+        std::string want = part_of(reference, part);
+        std::string document = summary(reference);
+        minicc_document_free(reference);
+        each_allocation_failing([&](long n) {
+            minicc_document* doc = parse(every_part);
+            ASSERT_NE(doc, nullptr);
+            fail_allocation(n);
+            std::string made = part_of(doc, part);
+            if (allocation_failed()) {
+                EXPECT_EQ(made, "none");
+                EXPECT_EQ(summary(doc), document);
+                made = part_of(doc, part);
+            }
+            EXPECT_EQ(made, want);
+            minicc_document_free(doc);
+        });
     }
 }
 

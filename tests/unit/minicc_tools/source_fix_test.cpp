@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "allocation_fault.h"
 #include "escaped_text.h"
 #include "memory_limit.h"
 
@@ -51,6 +52,49 @@ TEST(SourceFix, AppliesEveryFixInRounds) {
         EXPECT_EQ(result.rounds, c.rounds);
         free(result.text);
     }
+}
+
+// Each ';' after a statement is passed over once the one before it is an
+// error, so each round removes one: after the last round those left stay,
+// with their errors.
+TEST(SourceFix, StopsAfterTheLastRound) {
+    std::string source = "return 1" + std::string(max_fix_rounds + 6, ';');
+    fixed_source result;
+    fix_source((const uint8_t*)source.data(), source.size(), &result);
+    EXPECT_EQ(result.status, FIX_ERRORS_LEFT);
+    ASSERT_NE(result.text, nullptr);
+    EXPECT_EQ(std::string(result.text, result.length), "return 1;;;;;;");
+    EXPECT_EQ(result.fixes, max_fix_rounds);
+    EXPECT_EQ(result.rounds, max_fix_rounds);
+    free(result.text);
+}
+
+// Memory that runs out at any one allocation, in the copy of the source or
+// in any round, gives no text and leaves none behind.
+TEST(SourceFix, EachAllocationFailingGivesNoText) {
+    // Long enough for the texts to grow, and fixed in two rounds.
+    std::string source = "retrun 1;\n";
+    for (int i = 0; i < 400; i++) source += "return 1\n";
+    fixed_source whole;
+    fix_source((const uint8_t*)source.data(), source.size(), &whole);
+    ASSERT_EQ(whole.status, FIX_DONE);
+    ASSERT_EQ(whole.rounds, 2u);
+    std::string want(whole.text, whole.length);
+    free(whole.text);
+    each_allocation_failing([&](long n) {
+        fixed_source result;
+        fail_allocation(n);
+        fix_source((const uint8_t*)source.data(), source.size(), &result);
+        if (allocation_failed()) {
+            EXPECT_EQ(result.status, FIX_NO_MEMORY);
+            EXPECT_EQ(result.text, nullptr);
+        } else {
+            EXPECT_EQ(result.status, FIX_DONE);
+            ASSERT_NE(result.text, nullptr);
+            EXPECT_EQ(std::string(result.text, result.length), want);
+        }
+        free(result.text);
+    });
 }
 
 // A source over INT32_MAX bytes is refused before it is read.

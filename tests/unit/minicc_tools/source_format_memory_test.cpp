@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "allocation_fault.h"
 #include "memory_limit.h"
 #include "source_format.h"
 
@@ -26,6 +27,30 @@ TEST(SourceFormatDeathTest, MemoryRunningOutGivesNoText) {
             exit(0);
         },
         testing::ExitedWithCode(0), "^no memory$");
+}
+
+// Any one allocation failing while the text grows gives no text.
+TEST(SourceFormat, EachAllocationFailingGivesNoText) {
+    std::string source;
+    for (int i = 0; i < 2000; i++) source += "if (1) return 2 else return 3 ";
+    formatted_source whole;
+    format_source((const uint8_t*)source.data(), source.size(), &whole);
+    ASSERT_EQ(whole.status, FORMAT_DONE);
+    std::string want(whole.text, whole.length);
+    free(whole.text);
+    each_allocation_failing([&](long n) {
+        formatted_source formatted;
+        fail_allocation(n);
+        format_source((const uint8_t*)source.data(), source.size(), &formatted);
+        if (allocation_failed()) {
+            EXPECT_EQ(formatted.status, FORMAT_NO_MEMORY);
+            EXPECT_EQ(formatted.text, nullptr);
+        } else {
+            ASSERT_EQ(formatted.status, FORMAT_DONE);
+            EXPECT_EQ(std::string(formatted.text, formatted.length), want);
+        }
+        free(formatted.text);
+    });
 }
 
 }  // namespace

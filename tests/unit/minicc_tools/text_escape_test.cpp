@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "allocation_fault.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -88,6 +89,21 @@ TEST(TextEscape, IntoABufferCutAfterWholeEscapes) {
             }
         }
     }
+}
+
+// The shown copy of a name: its controls escaped, or null with no memory.
+TEST(TextEscape, ShownCopyOrNoneWithoutMemory) {
+    each_allocation_failing([&](long n) {
+        fail_allocation(n);
+        char* copy = shown_copy("a\tb\x01.c");
+        if (allocation_failed()) {
+            EXPECT_EQ(copy, nullptr);
+        } else {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_STREQ(copy, "a\\x09b\\x01.c");
+        }
+        free(copy);
+    });
 }
 
 }  // namespace
