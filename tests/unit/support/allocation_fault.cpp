@@ -1,5 +1,6 @@
 #include "allocation_fault.h"
 
+#include <errno.h>
 #include <stddef.h>
 
 extern "C" {
@@ -22,6 +23,7 @@ static bool fails_now() {
     if (allocations_left < 0) return false;
     if (allocations_left-- > 0) return false;
     failed = true;
+    errno = ENOMEM;  // as the C library's allocators set it
     return true;
 }
 
