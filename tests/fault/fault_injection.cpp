@@ -11,7 +11,13 @@
 //   mkstemp    mkstemp fails as in a directory the user may not write
 //   tmpfile    an open of an unnamed file (O_TMPFILE) fails as in a
 //              directory the user may not write
-//   linkat     linkat fails
+//   linkat     linkat fails (EIO, or MINICC_FAULT_ERRNO: 2 as with no
+//              /proc, 1 as without the right to link a descriptor, 17 as
+//              when the name is taken)
+//   getrandom  getrandom fails as on a system that has none
+//   write_eintr  the first write to a file is interrupted before it writes
+//              anything, as by a signal with a handler
+//   open_directory  an open of a directory (O_DIRECTORY) fails
 //   write      a write to a file (not standard output or error) fails as
 //              on a full disk
 //   write_raise  the first write to a file raises the signal numbered
@@ -30,7 +36,11 @@
 //   close      the first close of a file closes it and then reports a
 //              failure, as a write-back that failed at the last moment
 // MINICC_NO_TMPFILE=1, with any fault or none, makes every open of an
-// unnamed file fail as on a file system that has none (EOPNOTSUPP).
+// unnamed file fail as on a file system that has none (EOPNOTSUPP);
+// MINICC_NO_TMPFILE=EISDIR, EINVAL or ENOSYS with that error instead, as
+// older kernels and other file systems refuse it.
+// MINICC_FAULT_TIMES=N makes the fault fire at the first N calls it
+// concerns, not only the first.
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
@@ -42,6 +52,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -49,11 +60,19 @@
 // read_file makes. Later calls, such as the coverage runtime's own writes
 // at exit, go to the C library.
 static bool fault(const char* name) {
-    static bool fired;
+    static int fired;
     const char* active = getenv("MINICC_FAULT");
-    if (fired || !active || strcmp(active, name) != 0) return false;
-    fired = true;
+    if (!active || strcmp(active, name) != 0) return false;
+    const char* times = getenv("MINICC_FAULT_TIMES");
+    if (fired >= (times ? atoi(times) : 1)) return false;
+    fired++;
     return true;
+}
+
+// The error of a fault that may be given one.
+static int fault_errno(int usual) {
+    const char* number = getenv("MINICC_FAULT_ERRNO");
+    return number ? atoi(number) : usual;
 }
 
 static void shrink() {
@@ -85,8 +104,16 @@ static int unnamed_open_fault(int flags) {
     if ((flags & O_TMPFILE) != O_TMPFILE) return 0;
     const char* none = getenv("MINICC_NO_TMPFILE");
     if (none && strcmp(none, "1") == 0) return EOPNOTSUPP;
+    if (none && strcmp(none, "EISDIR") == 0) return EISDIR;
+    if (none && strcmp(none, "EINVAL") == 0) return EINVAL;
+    if (none && strcmp(none, "ENOSYS") == 0) return ENOSYS;
     if (fault("tmpfile")) return EACCES;
     return 0;
+}
+
+// O_TMPFILE holds O_DIRECTORY's bit too.
+static bool directory_open_fault(int flags) {
+    return (flags & O_TMPFILE) != O_TMPFILE && (flags & O_DIRECTORY) && fault("open_directory");
 }
 
 // The mode is there only with O_CREAT or O_TMPFILE, as the C library reads it.
@@ -147,6 +174,7 @@ int open(const char* name, int flags, ...) {
     mode_t mode = open_mode(flags, args);
     va_end(args);
     if (int error = unnamed_open_fault(flags)) return errno = error, -1;
+    if (directory_open_fault(flags)) return errno = EACCES, -1;
     return ((int (*)(const char*, int, ...))next("open"))(name, flags, mode);
 }
 
@@ -156,12 +184,13 @@ int open64(const char* name, int flags, ...) {
     mode_t mode = open_mode(flags, args);
     va_end(args);
     if (int error = unnamed_open_fault(flags)) return errno = error, -1;
+    if (directory_open_fault(flags)) return errno = EACCES, -1;
     return ((int (*)(const char*, int, ...))next("open64"))(name, flags, mode);
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
-    if (fault("linkat")) return errno = EIO, -1;
+    if (fault("linkat")) return errno = fault_errno(EIO), -1;
     return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(from_dir, from,
                                                                               to_dir, to, flags);
 }
@@ -170,7 +199,13 @@ ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write")) return errno = ENOSPC, -1;
     if (fd > STDERR_FILENO && fault("write_raise")) raise_named_signal();
     if (fd > STDERR_FILENO && fault("append")) append();
+    if (fd > STDERR_FILENO && fault("write_eintr")) return errno = EINTR, -1;
     return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
+}
+
+ssize_t getrandom(void* buf, size_t length, unsigned int flags) {
+    if (fault("getrandom")) return errno = ENOSYS, -1;
+    return ((ssize_t(*)(void*, size_t, unsigned int))next("getrandom"))(buf, length, flags);
 }
 
 int fsync(int fd) {
