@@ -144,8 +144,8 @@ TEST(ReplaceFile, NoMemoryForTheTemporaryName) {
         });
         if (allocation_failed()) {
             EXPECT_FALSE(replaced);
-            EXPECT_EQ(err, "minicc-format: cannot rewrite '" + path + "': malloc: " +
-                               strerror(ENOMEM) + "\n");
+            EXPECT_EQ(err, "minicc-format: cannot rewrite '" + path +
+                               "': malloc: " + strerror(ENOMEM) + "\n");
             EXPECT_EQ(read_text(path), "old text");
         } else {
             EXPECT_TRUE(replaced);
@@ -167,16 +167,17 @@ TEST(ReplaceFile, MayReplaceOnlyRegularFilesAndWhatTheReadReports) {
         std::string path;
         bool may;
     } cases[] = {
-        {dir.path + "/a.c", true}, {dir.path, true}, {dir.path + "/missing.c", true},
-        {fifo, false},             {"/dev/null", false},
+        {dir.path + "/a.c", true}, {dir.path, true}, {dir.path + "/missing.c", true}, {fifo, false},
+        {"/dev/null", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         bool may = !c.may;
         std::string err = stderr_of([&] { may = may_replace(c.path.c_str()); });
         EXPECT_EQ(may, c.may);
-        EXPECT_EQ(err, c.may ? "" : "minicc-format: cannot rewrite '" + c.path +
-                                        "': not a regular file: Invalid argument\n");
+        EXPECT_EQ(err, c.may ? ""
+                             : "minicc-format: cannot rewrite '" + c.path +
+                                   "': not a regular file: Invalid argument\n");
     }
     remove_scratch(dir);
 }

@@ -599,8 +599,8 @@ std::string summary(const minicc_document* doc) {
     }
     for (size_t i = 0; i < doc->error_count; i++) {
         const minicc_error& e = doc->errors[i];
-        text << "error " << e.place.offset << " " << e.message << " / "
-             << (e.note ? e.note : "") << "\n";
+        text << "error " << e.place.offset << " " << e.message << " / " << (e.note ? e.note : "")
+             << "\n";
         size_t count = 0;
         const minicc_edit* edits = minicc_document_fix(doc, i, &count);
         for (size_t k = 0; k < count; k++) {
@@ -650,11 +650,13 @@ std::string part_of(minicc_document* doc, char part) {
     if (part == 't') {
         const minicc_token* tokens = minicc_document_tokens(doc, &count);
         if (!tokens) return count == 0 ? "none" : "null with a count";
-        for (size_t i = 0; i < count; i++) text << tokens[i].type << "@" << tokens[i].start.offset << " ";
+        for (size_t i = 0; i < count; i++)
+            text << tokens[i].type << "@" << tokens[i].start.offset << " ";
     } else if (part == 's') {
         const minicc_step* steps = minicc_document_steps(doc, &count);
         if (!steps) return count == 0 ? "none" : "null with a count";
-        for (size_t i = 0; i < count; i++) text << steps[i].kind << "@" << steps[i].place.offset << " ";
+        for (size_t i = 0; i < count; i++)
+            text << steps[i].kind << "@" << steps[i].place.offset << " ";
     } else {
         const char* json = minicc_document_json(doc);
         if (!json) return "none";
