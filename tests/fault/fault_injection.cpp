@@ -26,6 +26,8 @@
 //   append     the first write to a file appends MINICC_FAULT_TEXT to the
 //              file MINICC_FAULT_PATH first, as another process (an editor
 //              saving) would write to a file while it is being rewritten
+//   remove     the first write to a file removes the file MINICC_FAULT_PATH
+//              first, as another process would while it is being rewritten
 //   fsync      fsync fails
 //   rename     rename fails
 //   rename_raise  rename raises the signal numbered MINICC_FAULT_SIGNAL
@@ -97,7 +99,9 @@ static void append() {
     ((int (*)(int))next("close"))(fd);
 }
 
-static void raise_named_signal() { raise(atoi(getenv("MINICC_FAULT_SIGNAL"))); }
+static int real_raise(int signal_number) { return ((int (*)(int))next("raise"))(signal_number); }
+
+static void raise_named_signal() { real_raise(atoi(getenv("MINICC_FAULT_SIGNAL"))); }
 
 // The open of an unnamed file that fails, or 0 for an open that goes on.
 static int unnamed_open_fault(int flags) {
@@ -200,12 +204,22 @@ ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write_raise")) raise_named_signal();
     if (fd > STDERR_FILENO && fault("append")) append();
     if (fd > STDERR_FILENO && fault("write_eintr")) return errno = EINTR, -1;
+    if (fd > STDERR_FILENO && fault("remove") && unlink(getenv("MINICC_FAULT_PATH")) != 0) abort();
     return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
 }
 
 ssize_t getrandom(void* buf, size_t length, unsigned int flags) {
     if (fault("getrandom")) return errno = ENOSYS, -1;
     return ((ssize_t(*)(void*, size_t, unsigned int))next("getrandom"))(buf, length, flags);
+}
+
+// A program that raises a signal to end itself (after cleaning up in its
+// handler) writes no coverage counts at exit: where the coverage build
+// exports its runtime's dump, the counts are written first.
+int raise(int signal_number) {
+    auto dump = (void (*)())dlsym(RTLD_DEFAULT, "__gcov_dump");
+    if (dump) dump();
+    return real_raise(signal_number);
 }
 
 int fsync(int fd) {
