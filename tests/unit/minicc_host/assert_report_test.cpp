@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "allocation_fault.h"
 #include "assert_hosted.h"
 #include "stderr_capture.h"
 
@@ -74,6 +75,20 @@ TEST(AssertReport, OmitsEmptyParts) {
         program_invocation_short_name = (char*)saved;
         EXPECT_EQ(err, c.report);
     }
+}
+
+// A report longer than the first buffer, with no memory for it whole: what
+// fitted, on one line.
+TEST(AssertReportTest, WithoutMemoryTheReportIsCutToTheBuffer) {
+    std::string condition(2000, 'x');
+    std::string whole = fatal_report("a.cpp:7: g", condition.c_str());
+    each_allocation_failing([&](long n) {
+        std::string text = stderr_of([&] {
+            fail_allocation(n);
+            assert_report(condition.c_str(), "a.cpp", 7, "g");
+        });
+        EXPECT_EQ(text, allocation_failed() ? whole.substr(0, 511) + "\n" : whole);
+    });
 }
 
 }  // namespace

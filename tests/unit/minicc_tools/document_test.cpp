@@ -692,4 +692,28 @@ TEST(Document, EachAllocationFailingGivesNoPartAndTheNextRequestOne) {
     }
 }
 
+// A limit is an error of the steps too: the step that meets it has the
+// error's index, as an error's step has.
+TEST(Document, LimitStepsHaveTheirErrorsIndex) {
+    std::string source = "retrun 1\n" + repeated("if (1) ", 1001) + "return 7\nretrun 2";
+    minicc_document* doc = parse(source);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->error_count, 3u);
+    size_t count = 0;
+    const minicc_step* steps = minicc_document_steps(doc, &count);
+    ASSERT_NE(steps, nullptr);
+    std::string errors;
+    for (size_t i = 0; i < count; i++) {
+        if (steps[i].kind == MINICC_STEP_ERROR)
+            errors += "error " + std::to_string(steps[i].error) + " ";
+        if (steps[i].kind == MINICC_STEP_LIMIT)
+            errors += "limit " + std::to_string(steps[i].error) + " ";
+        if (steps[i].kind != MINICC_STEP_ERROR && steps[i].kind != MINICC_STEP_LIMIT) {
+            EXPECT_EQ(steps[i].error, -1) << i;
+        }
+    }
+    EXPECT_EQ(errors, "error 0 limit 1 error 2 ");
+    minicc_document_free(doc);
+}
+
 }  // namespace

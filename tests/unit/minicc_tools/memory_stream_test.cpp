@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "allocation_fault.h"
+
 namespace {
 
 // Every byte written arrives, NUL-terminated, at every size around the
@@ -30,6 +32,29 @@ TEST(MemoryStreamTest, HoldsEveryByteWrittenWhateverTheSize) {
         EXPECT_GT(text.capacity, text.length);
     }
     free(text.text);
+}
+
+// Memory that runs out for any block of the text, the NUL's included (an
+// empty text has no block until it is closed): the close says the text is
+// not whole.
+TEST(MemoryStreamTest, NoMemoryForTheTextIsACutText) {
+    for (size_t size : {0, 3, 100000}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'x');
+        each_allocation_failing([&](long n) {
+            memory_text text = {nullptr, 0, 0};
+            FILE* out = memory_stream_open(&text);
+            ASSERT_NE(out, nullptr);
+            fail_allocation(n);
+            fwrite(bytes.data(), 1, size, out);
+            bool whole = memory_stream_close(out, &text);
+            EXPECT_EQ(whole, !allocation_failed());
+            if (whole) {
+                EXPECT_EQ(std::string(text.text, text.length), bytes);
+            }
+            free(text.text);
+        });
+    }
 }
 
 }  // namespace
