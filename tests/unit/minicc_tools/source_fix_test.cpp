@@ -35,6 +35,7 @@ TEST(SourceFix, AppliesEveryFixInRounds) {
         // A ';' between name bytes leaves a blank (and the else, now seen,
         // has no if).
         {"return 1;else return 2", FIX_ERRORS_LEFT, "return 1 else return 2", 1, 1},
+        {"return 1;_", FIX_ERRORS_LEFT, "return 1 _", 1, 1},
         // Errors no fix mends stay, with the fixes applied around them.
         {"return x;\nretrun 2", FIX_ERRORS_LEFT, "return x;\nreturn 2", 1, 1},
         {"{", FIX_ERRORS_LEFT, "{", 0, 0},
