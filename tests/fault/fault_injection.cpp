@@ -1,5 +1,6 @@
 // Faults of the C library's stream functions for the command tests, loaded
-// with LD_PRELOAD. MINICC_FAULT names the one fault of a run:
+// with LD_PRELOAD. MINICC_FAULT names the fault of a run, or several
+// apart with commas, each firing on its own:
 //   ftell      ftello fails
 //   fseek_set  fseeko to the start fails (seeking to the end still works)
 //   fclose     fclose closes the stream and then reports a failure
@@ -28,6 +29,7 @@
 //              saving) would write to a file while it is being rewritten
 //   remove     the first write to a file removes the file MINICC_FAULT_PATH
 //              first, as another process would while it is being rewritten
+//   stat       stat fails (EIO)
 //   fsync      fsync fails
 //   rename     rename fails
 //   rename_raise  rename raises the signal numbered MINICC_FAULT_SIGNAL
@@ -41,8 +43,9 @@
 // unnamed file fail as on a file system that has none (EOPNOTSUPP);
 // MINICC_NO_TMPFILE=EISDIR, EINVAL or ENOSYS with that error instead, as
 // older kernels and other file systems refuse it.
-// MINICC_FAULT_TIMES=N makes the fault fire at the first N calls it
-// concerns, not only the first.
+// MINICC_FAULT_TIMES=N makes a fault fire at the first N calls it concerns,
+// not only the first; MINICC_FAULT_AFTER=N lets the first N of them through
+// before.
 // Without MINICC_FAULT every call goes straight to the C library. Both the
 // plain and the 64-bit names are covered, since the 32-bit build calls the
 // 64-bit offset functions.
@@ -55,6 +58,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -62,13 +66,26 @@
 // read_file makes. Later calls, such as the coverage runtime's own writes
 // at exit, go to the C library.
 static bool fault(const char* name) {
-    static int fired;
+    const int most = 8;
+    static int seen[most];  // the calls each fault of the list concerned
     const char* active = getenv("MINICC_FAULT");
-    if (!active || strcmp(active, name) != 0) return false;
+    if (!active) return false;
+    const char* after = getenv("MINICC_FAULT_AFTER");
     const char* times = getenv("MINICC_FAULT_TIMES");
-    if (fired >= (times ? atoi(times) : 1)) return false;
-    fired++;
-    return true;
+    int first = after ? atoi(after) : 0;
+    int last = first + (times ? atoi(times) : 1);
+    size_t name_length = strlen(name);
+    for (int i = 0; i < most; i++) {
+        const char* comma = strchr(active, ',');
+        size_t length = comma ? (size_t)(comma - active) : strlen(active);
+        if (length == name_length && strncmp(active, name, length) == 0) {
+            int call = seen[i]++;
+            return call >= first && call < last;
+        }
+        if (!comma) return false;
+        active = comma + 1;
+    }
+    return false;
 }
 
 // The error of a fault that may be given one.
@@ -206,6 +223,18 @@ ssize_t write(int fd, const void* buf, size_t n) {
     if (fd > STDERR_FILENO && fault("write_eintr")) return errno = EINTR, -1;
     if (fd > STDERR_FILENO && fault("remove") && unlink(getenv("MINICC_FAULT_PATH")) != 0) abort();
     return ((ssize_t(*)(int, const void*, size_t))next("write"))(fd, buf, n);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int stat(const char* name, struct stat* status) {
+    if (fault("stat")) return errno = EIO, -1;
+    return ((int (*)(const char*, struct stat*))next("stat"))(name, status);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int stat64(const char* name, struct stat64* status) {
+    if (fault("stat")) return errno = EIO, -1;
+    return ((int (*)(const char*, struct stat64*))next("stat64"))(name, status);
 }
 
 ssize_t getrandom(void* buf, size_t length, unsigned int flags) {
