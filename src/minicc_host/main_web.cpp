@@ -108,7 +108,7 @@ static const char* web_run(web_run run, const uint8_t* buf, int size) {
         // The block grew as far as memory allowed: give it back rather than
         // hold it for the runs to come.
         free(listing.text);
-        listing = {nullptr, 0, 0};
+        listing = {};
         return nullptr;
     }
     if (fault_report[0] != '\0') return nullptr;

@@ -41,7 +41,7 @@ minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
 const char* minicc_document_json(minicc_document* document) {
     auto* store = (document_store*)document;
     if (store->json) return store->json;
-    memory_text text = {nullptr, 0, 0};
+    memory_text text = {};
     FILE* out = memory_stream_open(&text);
     if (!out) return nullptr;
     parse_options options = {"<stdin>", PARSE_OUTPUT_JSON, false, false, true, 0};

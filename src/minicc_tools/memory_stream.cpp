@@ -26,23 +26,28 @@ bool memory_text_append(memory_text* text, const char* bytes, size_t size) {
     return true;
 }
 
+// A write that finds no memory is taken all the same and fails the text,
+// with nothing appended after it. The stream is not told: glibc, given -1 for
+// a write larger than its buffer, goes on to copy from past the end of the
+// caller's bytes, and musl marks no error for a short count.
 static ssize_t memory_write(void* cookie, const char* data, size_t size) {
-    // -1, not a short count: both C libraries then mark the stream's error.
-    return memory_text_append((memory_text*)cookie, data, size) ? (ssize_t)size : -1;
+    auto* text = (memory_text*)cookie;
+    if (!text->failed && !memory_text_append(text, data, size)) text->failed = true;
+    return (ssize_t)size;
 }
 
 FILE* memory_stream_open(memory_text* text) {
+    text->failed = false;
     cookie_io_functions_t io = {nullptr, memory_write, nullptr, nullptr};
     return fopencookie(text, "w", io);
 }
 
 bool memory_stream_close(FILE* stream, memory_text* text) {
-    // A failed write loses its piece, but smaller ones after it may still
-    // fit, and fclose reports only its own flush: the error state is what
-    // tells a cut text.
+    // fclose reports only its own flush: the error state and the text's
+    // failure tell a cut text.
     bool written = fflush(stream) == 0 && !ferror(stream);
     written = fclose(stream) == 0 && written;
-    if (!written || !reserve(text, 0)) return false;
+    if (!written || text->failed || !reserve(text, 0)) return false;
     text->text[text->length] = '\0';
     return true;
 }

@@ -716,4 +716,28 @@ TEST(Document, LimitStepsHaveTheirErrorsIndex) {
     minicc_document_free(doc);
 }
 
+// The JSON of a large document is written a large block at a time: memory
+// that runs out for one gives no text.
+TEST(Document, JsonOfALargeDocumentWithoutMemory) {
+    std::string source = repeated("if (1) return 2 else return 3\n", 1000);
+    minicc_document* doc = parse(source);
+    ASSERT_NE(doc, nullptr);
+    std::string want = minicc_document_json(doc);
+    minicc_document_free(doc);
+    ASSERT_GT(want.size(), 1u << 17);
+    each_allocation_failing([&](long n) {
+        minicc_document* doc = parse(source);
+        ASSERT_NE(doc, nullptr);
+        fail_allocation(n);
+        const char* json = minicc_document_json(doc);
+        if (allocation_failed()) {
+            EXPECT_EQ(json, nullptr);
+        } else {
+            ASSERT_NE(json, nullptr);
+            EXPECT_EQ(json, want);
+        }
+        minicc_document_free(doc);
+    });
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -13,7 +16,7 @@ namespace {
 // block's first capacity and its doublings; a block kept for the next text is
 // written over from the length it is given.
 TEST(MemoryStreamTest, HoldsEveryByteWrittenWhateverTheSize) {
-    memory_text text = {nullptr, 0, 0};
+    memory_text text = {};
     for (size_t size : {0, 1, 65535, 65536, 65537, 300000, 7}) {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; i++) bytes[i] = (char)(i * 7 + size);
@@ -34,26 +37,50 @@ TEST(MemoryStreamTest, HoldsEveryByteWrittenWhateverTheSize) {
     free(text.text);
 }
 
+// size bytes that end where a page that may not be read begins: a read past
+// them ends the test with a fault.
+struct guarded_bytes {
+    char* base;
+    size_t mapped;
+    char* bytes;
+};
+
+guarded_bytes guarded(size_t size) {
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t span = (size + page - 1) / page * page;
+    auto* base = (char*)mmap(nullptr, span + page, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(base, MAP_FAILED);
+    EXPECT_EQ(mprotect(base + span, page, PROT_NONE), 0);
+    char* bytes = base + span - size;
+    memset(bytes, 'x', size);
+    return {base, span + page, bytes};
+}
+
 // Memory that runs out for any block of the text, the NUL's included (an
 // empty text has no block until it is closed): the close says the text is
-// not whole.
+// not whole. A write larger than the stream's buffer that fails reads
+// nothing past the bytes it was given.
 TEST(MemoryStreamTest, NoMemoryForTheTextIsACutText) {
     for (size_t size : {0, 3, 100000}) {
         SCOPED_TRACE(size);
-        std::string bytes(size, 'x');
+        guarded_bytes bytes = guarded(size);
         each_allocation_failing([&](long n) {
-            memory_text text = {nullptr, 0, 0};
+            memory_text text = {};
             FILE* out = memory_stream_open(&text);
             ASSERT_NE(out, nullptr);
             fail_allocation(n);
-            fwrite(bytes.data(), 1, size, out);
+            fwrite(bytes.bytes, 1, size, out);
+            fputs("and more", out);
             bool whole = memory_stream_close(out, &text);
             EXPECT_EQ(whole, !allocation_failed());
             if (whole) {
-                EXPECT_EQ(std::string(text.text, text.length), bytes);
+                EXPECT_EQ(std::string(text.text, text.length),
+                          std::string(bytes.bytes, size) + "and more");
             }
             free(text.text);
         });
+        munmap(bytes.base, bytes.mapped);
     }
 }
 
