@@ -43,11 +43,10 @@ FILE* memory_stream_open(memory_text* text) {
 }
 
 bool memory_stream_close(FILE* stream, memory_text* text) {
-    // fclose reports only its own flush: the error state and the text's
-    // failure tell a cut text.
-    bool written = fflush(stream) == 0 && !ferror(stream);
-    written = fclose(stream) == 0 && written;
-    if (!written || text->failed || !reserve(text, 0)) return false;
+    // The stream's writes never fail (see memory_write): the text tells a
+    // cut one, once the close has flushed the last bytes into it.
+    fclose(stream);
+    if (text->failed || !reserve(text, 0)) return false;
     text->text[text->length] = '\0';
     return true;
 }
