@@ -255,6 +255,12 @@ TEST(ErrorReport, PlaceFromTheOffset) {
     });
     EXPECT_EQ(alone, located);
     EXPECT_EQ(alone.substr(0, alone.find('\n')), "f.c:2:10: error: the message");
+    // A note comes after the report, at the same place.
+    std::string noted = stderr_of([&] {
+        write_located_error(stderr, "f.c", buf, (int)text.size(), 18, source_place_of(buf, 18),
+                            "the message", "the note", false);
+    });
+    EXPECT_EQ(noted, alone + "f.c:2:10: note: the note\n");
 }
 
 // The error limit's line, plain and in colour.

@@ -37,6 +37,15 @@ TEST(MemoryStreamTest, HoldsEveryByteWrittenWhateverTheSize) {
     free(text.text);
 }
 
+// Nothing appended, even from no bytes at all, leaves the text as it was.
+TEST(MemoryStreamTest, AppendingNothing) {
+    memory_text text = {};
+    ASSERT_TRUE(memory_text_append(&text, "ab", 2));
+    ASSERT_TRUE(memory_text_append(&text, nullptr, 0));
+    EXPECT_EQ(std::string(text.text, text.length), "ab");
+    free(text.text);
+}
+
 // size bytes that end where a page that may not be read begins: a read past
 // them ends the test with a fault.
 struct guarded_bytes {

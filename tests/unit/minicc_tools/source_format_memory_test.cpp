@@ -29,6 +29,14 @@ TEST(SourceFormatDeathTest, MemoryRunningOutGivesNoText) {
         testing::ExitedWithCode(0), "^no memory$");
 }
 
+// A source over INT32_MAX bytes is refused before it is read.
+TEST(SourceFormat, RefusesWhatTheReaderCannotHold) {
+    formatted_source formatted;
+    format_source((const uint8_t*)"", (size_t)INT32_MAX + 1, &formatted);
+    EXPECT_EQ(formatted.status, FORMAT_NO_MEMORY);
+    EXPECT_EQ(formatted.text, nullptr);
+}
+
 // Any one allocation failing while the text grows gives no text.
 TEST(SourceFormat, EachAllocationFailingGivesNoText) {
     std::string source;
