@@ -740,4 +740,36 @@ TEST(Document, JsonOfALargeDocumentWithoutMemory) {
     });
 }
 
+// The layout and the fixed text when any one allocation fails: no text, a
+// length of 0 and the status that says so.
+TEST(DocumentText, EachAllocationFailingGivesNoText) {
+    const std::string statements = repeated("if (1) return 2 else return 3\n", 200);
+    for (auto* call : {minicc_format_source, minicc_fix_source}) {
+        // The fixes take two rounds here.
+        const std::string source =
+            call == minicc_fix_source ? "retrun 1;\n" + statements : statements;
+        char* whole = nullptr;
+        ASSERT_EQ(call((const uint8_t*)source.data(), source.size(), &whole, nullptr),
+                  MINICC_TEXT_DONE);
+        std::string want = whole;
+        minicc_text_free(whole);
+        each_allocation_failing([&](long n) {
+            char* text = (char*)"untouched";
+            size_t length = 99;
+            fail_allocation(n);
+            minicc_text_status status =
+                call((const uint8_t*)source.data(), source.size(), &text, &length);
+            if (allocation_failed()) {
+                EXPECT_EQ(status, MINICC_TEXT_NO_MEMORY);
+                EXPECT_EQ(text, nullptr);
+                EXPECT_EQ(length, 0u);
+            } else {
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(std::string(text, length), want);
+            }
+            minicc_text_free(text);
+        });
+    }
+}
+
 }  // namespace
