@@ -119,9 +119,10 @@ static void check_reading_steps(const uint8_t* buf, int size) {
         at = enter;
         check_steps(sink.steps, sink.count, &at, tree, buf);
         at++;
-        fuzz_check(tokens.have_token == reader.tokens.have_token &&
-                       tokens.lexer_state.offset == reader.tokens.lexer_state.offset &&
-                       (!tokens.have_token || tokens.token.start == reader.tokens.token.start),
+        token_reader walked = statement_reader_tokens(&reader);
+        fuzz_check(tokens.have_token == walked.have_token &&
+                       tokens.lexer_state.offset == walked.lexer_state.offset &&
+                       (!tokens.have_token || tokens.token.start == walked.token.start),
                    "the library's reader stands elsewhere after the statement at %d", start);
     }
     malloc_class_arena_reset();

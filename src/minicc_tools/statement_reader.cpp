@@ -9,7 +9,7 @@
 // tokens and its records, so that an error is found at the very token where
 // the library stops, and a tree too large for the store at the very request.
 struct walk {
-    token_reader tokens;
+    token_buffer* tokens;
     uint32_t tree_bytes;  // what the library would have taken from the store
     bool store_first;     // stop at the request that does not fit, as the library does
     bool too_large;       // some request did not fit
@@ -22,8 +22,8 @@ struct walk {
     place_cursor* places;
 };
 
-static source_place emit(walk* w, step_kind kind, ::token token) {
-    if (!w->steps) return {};
+// Out of line: a reading without steps pays one test for each.
+__attribute__((noinline)) static source_place write_step(walk* w, step_kind kind, ::token token) {
     parse_step step = {};
     step.kind = kind;
     step.depth = w->depth;
@@ -34,40 +34,49 @@ static source_place emit(walk* w, step_kind kind, ::token token) {
     return step.place;
 }
 
+// The helpers for each token are inlined into the walk, whose cost is
+// otherwise more in their calls than in their work; writing a step and
+// failing are out of line.
+#define PER_TOKEN __attribute__((always_inline)) inline
+
+static PER_TOKEN source_place emit(walk* w, step_kind kind, ::token token) {
+    return w->steps ? write_step(w, kind, token) : source_place{};
+}
+
 // As peek and consume, with their steps: a token is looked at when the
 // lexer gives it, and taken when the parser takes it.
-static token look(walk* w) {
-    bool fresh = !w->tokens.have_token;
-    token token = peek(&w->tokens);
+static PER_TOKEN token look(walk* w) {
+    bool fresh = !w->tokens->have_token;
+    token token = token_buffer_peek(w->tokens);
     if (fresh) emit(w, STEP_LOOK, token);
     return token;
 }
 
-static token take(walk* w) {
+static PER_TOKEN token take(walk* w) {
     token token = look(w);
-    consume(&w->tokens);
+    token_buffer_consume(w->tokens);
     emit(w, STEP_TAKE, token);
     return token;
 }
 
-static bool take_if(walk* w, token_type type) {
+static PER_TOKEN bool take_if(walk* w, token_type type) {
     if (look(w).type != type) return false;
     take(w);
     return true;
 }
 
-static bool fail(walk* w, read_result result, read_context context, token_type expected,
+__attribute__((noinline)) static bool fail(walk* w, read_result result, read_context context, token_type expected,
                  token found) {
     w->read->result = result;
     w->read->context = context;
     w->read->expected = expected;
     w->read->found = found;
-    w->read->at = w->tokens;
+    w->read->at = token_buffer_reader(w->tokens);
     return false;
 }
 
 // As malloc_class_arena: the test before the rounding, against what is left.
-static bool take_record(walk* w, uint32_t size) {
+static PER_TOKEN bool take_record(walk* w, uint32_t size) {
     if (w->too_large) return true;
     if (size <= class_arena.size - w->tree_bytes) {
         w->tree_bytes += class_arena_rounded(size);
@@ -79,7 +88,7 @@ static bool take_record(walk* w, uint32_t size) {
 }
 
 // As expect_type: the token is taken whatever its type.
-static bool take_token(walk* w, token_type expected, read_context context) {
+static PER_TOKEN bool take_token(walk* w, token_type expected, read_context context) {
     token token = take(w);
     if (token.type != expected) return fail(w, READ_EXPECTED_TOKEN, context, expected, token);
     w->read->last = token;
@@ -87,15 +96,14 @@ static bool take_token(walk* w, token_type expected, read_context context) {
 }
 
 // As parse_expression.
-static bool walk_expression(walk* w, read_context context) {
+static PER_TOKEN bool walk_expression(walk* w, read_context context) {
     return take_record(w, sizeof(expression)) && take_token(w, TOKEN_CONSTANT, context);
 }
 
 // first_place is the one its enter step had: counting it again from the
 // start of the input would make a trace cost the square of its length.
-static bool leave(walk* w, statement_type type, token first, source_place first_place) {
-    w->depth--;
-    if (!w->steps) return true;
+__attribute__((noinline)) static void write_leave(walk* w, statement_type type, token first,
+                                                  source_place first_place) {
     parse_step step = {};
     step.kind = STEP_LEAVE;
     step.depth = w->depth;
@@ -106,12 +114,16 @@ static bool leave(walk* w, statement_type type, token first, source_place first_
     step.other_place = first_place;
     step.type = type;
     step_sink_write(w->steps, &step);
+}
+
+static PER_TOKEN bool leave(walk* w, statement_type type, token first, source_place first_place) {
+    w->depth--;
+    if (w->steps) write_leave(w, type, first, first_place);
     return true;
 }
 
-static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token,
-                      source_place if_place) {
-    if (!w->steps) return;
+__attribute__((noinline)) static void write_else(walk* w, step_kind kind, ::token token,
+                                                 ::token if_token, source_place if_place) {
     parse_step step = {};
     step.kind = kind;
     step.depth = w->depth;
@@ -123,14 +135,19 @@ static void emit_else(walk* w, step_kind kind, ::token token, ::token if_token,
     step_sink_write(w->steps, &step);
 }
 
+static PER_TOKEN void emit_else(walk* w, step_kind kind, ::token token, ::token if_token,
+                                source_place if_place) {
+    if (w->steps) write_else(w, kind, token, if_token, if_place);
+}
+
 // As parse_statement and parse_statement_if_else; if_depth counts the open
 // ifs as the parser counts them.
 static bool walk_statement(walk* w, int if_depth, read_context context) {
     if (!take_record(w, sizeof(statement))) return false;
     // The statement is entered at the token it starts with, which the
     // parser looks at first.
-    bool fresh = !w->tokens.have_token;
-    token first = peek(&w->tokens);
+    bool fresh = !w->tokens->have_token;
+    token first = token_buffer_peek(w->tokens);
     source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;
     if (fresh) emit(w, STEP_LOOK, first);
@@ -175,9 +192,9 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     return fail(w, READ_EXPECTED_STATEMENT, context, TOKEN_INVALID, first);
 }
 
-static walk walk_start(token_reader tokens, bool store_first, statement_read* read,
+static walk walk_start(token_buffer* tokens, bool store_first, statement_read* read,
                        step_sink* steps, place_cursor* places) {
-    token first = peek(&tokens);
+    token first = token_buffer_peek(tokens);
     *read = {};
     read->result = READ_GOOD;
     read->context = CONTEXT_START;
@@ -187,13 +204,8 @@ static walk walk_start(token_reader tokens, bool store_first, statement_read* re
     read->related.type = TOKEN_EOF;
     read->resume_offset = -1;
     read->resume = RESUME_END;
-    read->at = tokens;
+    read->at = token_buffer_reader(tokens);
     return {tokens, 0, store_first, false, read, 0, false, {}, 0, steps, places};
-}
-
-// A token reader with nothing cached, its lexer at offset.
-static token_reader tokens_at(const uint8_t* buf, int size, int offset) {
-    return {false, {}, {buf, offset, size}};
 }
 
 statement_reader statement_reader_start(const uint8_t* buf, int size) {
@@ -201,8 +213,21 @@ statement_reader statement_reader_start(const uint8_t* buf, int size) {
 }
 
 statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink* steps) {
-    return {buf,   size,  tokens_at(buf, size, 0), 0, false, false,
-            false, steps, place_cursor_start(buf)};
+    statement_reader reader;
+    reader.buf = buf;
+    reader.size = size;
+    token_buffer_set(&reader.tokens, buf, size, 0);
+    reader.open_ifs = 0;
+    reader.else_may_follow = false;
+    reader.after_statement = false;
+    reader.library_order = false;
+    reader.steps = steps;
+    reader.step_places = place_cursor_start(buf);
+    return reader;
+}
+
+token_reader statement_reader_tokens(const statement_reader* reader) {
+    return token_buffer_reader(&reader->tokens);
 }
 
 static void emit_reader_step(statement_reader* reader, step_kind kind, ::token token,
@@ -246,11 +271,11 @@ static void resume_after(statement_reader* reader, statement_read* read) {
     const uint8_t* buf = reader->buf;
     int size = reader->size;
     int found = (int)(read->found.start - buf);
-    reader->tokens = tokens_at(buf, size, found);
+    token_buffer_set(&reader->tokens, buf, size, found);
     int previous_end = found;
     bool after_comment = false;  // just past the comment the error was at
     for (bool at_error = true;; at_error = false) {
-        token next = peek(&reader->tokens);
+        token next = token_buffer_peek(&reader->tokens);
         int start = (int)(next.start - buf);
         resume_rule rule = RESUME_END;
         // A line feed between the token before and this one: the token
@@ -269,13 +294,13 @@ static void resume_after(statement_reader* reader, statement_read* read) {
             if (end >= 0) {
                 // A comment is passed over whole, as blanks are.
                 emit_reader_step(reader, STEP_SKIP, next, RESUME_END, nullptr);
-                reader->tokens = tokens_at(buf, size, end);
+                token_buffer_set(&reader->tokens, buf, size, end);
                 previous_end = end;
                 after_comment = at_error && buf[start] == '/' && buf[start + 1] == '*';
                 continue;
             }
             emit_reader_step(reader, STEP_SKIP, next, RESUME_END, nullptr);
-            consume(&reader->tokens);
+            token_buffer_consume(&reader->tokens);
             previous_end = (int)(next.end - buf);
             after_comment = false;
             continue;
@@ -290,26 +315,22 @@ static void resume_after(statement_reader* reader, statement_read* read) {
 bool read_statement(statement_reader* reader, statement_read* read) {
     // An else where a statement must start closes an if that a syntax error
     // left open.
-    walk w;
     for (;;) {
-        w = walk_start(reader->tokens, reader->library_order, read, reader->steps,
-                       &reader->step_places);
-        token next = read->first;
-        if (reader->steps && !reader->tokens.have_token) {
-            emit(&w, STEP_LOOK, next);
-            w.tokens = reader->tokens = {true, next, w.tokens.lexer_state};
-        }
+        bool fresh = !reader->tokens.have_token;
+        token next = token_buffer_peek(&reader->tokens);
+        if (fresh) emit_reader_step(reader, STEP_LOOK, next, RESUME_END, nullptr);
         if (next.type == TOKEN_EOF) return false;
         if (next.type != TOKEN_ELSE || reader->open_ifs == 0) break;
-        consume(&reader->tokens);
+        token_buffer_consume(&reader->tokens);
         emit_reader_step(reader, STEP_CLOSE_IF, next, RESUME_END, nullptr);
         reader->open_ifs--;
     }
+    walk w = walk_start(&reader->tokens, reader->library_order, read, reader->steps,
+                        &reader->step_places);
     read->else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
     read->after_statement = reader->after_statement;
     bool good = walk_statement(&w, 0, CONTEXT_START);
     if (good && !w.too_large) {
-        reader->tokens = w.tokens;
         reader->else_may_follow = w.ends_if_no_else;
         reader->after_statement = true;
         return true;
@@ -331,16 +352,15 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         return true;
     }
     if (read->result == READ_TREE_STORE) {
-        reader->tokens = w.tokens;
-        token next = peek(&reader->tokens);
+        token next = token_buffer_peek(&reader->tokens);
         read->resume_offset = (int)(next.start - reader->buf);
         read->resume = next.type == TOKEN_EOF ? RESUME_END : RESUME_AFTER;
         emit_reader_step(reader, STEP_RESUME, next, read->resume, nullptr);
         return true;
     }
     if (read->result == READ_NESTING) {
-        reader->tokens =
-            tokens_at(reader->buf, reader->size, (int)(read->found.start - reader->buf));
+        token_buffer_set(&reader->tokens, reader->buf, reader->size,
+                         (int)(read->found.start - reader->buf));
         read->resume_offset = (int)(read->found.start - reader->buf);
         read->resume = RESUME_NESTING;
         emit_reader_step(reader, STEP_RESUME, read->found, RESUME_NESTING, nullptr);
@@ -353,9 +373,12 @@ bool read_statement(statement_reader* reader, statement_read* read) {
 
 statement_read library_first_error(const uint8_t* buf, int size, int offset, token_reader* at) {
     statement_read read;
-    walk w = walk_start(tokens_at(buf, size, offset), true, &read, nullptr, nullptr);
+    // Off the stack, which is small in the browser.
+    static token_buffer tokens;
+    token_buffer_set(&tokens, buf, size, offset);
+    walk w = walk_start(&tokens, true, &read, nullptr, nullptr);
     if (walk_statement(&w, 0, CONTEXT_START) && !w.too_large) read.result = READ_GOOD;
-    *at = read.result == READ_GOOD ? w.tokens : read.at;
+    *at = read.result == READ_GOOD ? token_buffer_reader(&tokens) : read.at;
     return read;
 }
 

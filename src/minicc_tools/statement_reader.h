@@ -37,6 +37,7 @@
 #include "lexer.h"
 #include "parse_steps.h"
 #include "parser.h"
+#include "token_buffer.h"
 
 enum read_result : uint32_t {
     READ_GOOD = 0,
@@ -80,11 +81,11 @@ struct statement_read {
     token_reader at;
 };
 
-// The reader's cursor: its token reader, over the whole source.
+// The reader's cursor: its tokens, over the whole source.
 struct statement_reader {
     const uint8_t* buf;
     int size;
-    token_reader tokens;
+    token_buffer tokens;
     uint32_t open_ifs;     // ifs of the last broken statement still waiting for an else
     bool else_may_follow;  // the statement just read ends with an if and no else
     bool after_statement;  // the last thing read is a good statement
@@ -100,6 +101,10 @@ struct statement_reader {
 statement_reader statement_reader_start(const uint8_t* buf, int size);
 // The same, handing every step to steps.
 statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink* steps);
+
+// The token reader the library holds after reading what the reader has read:
+// after a good statement, the library's reader after parse_statement.
+token_reader statement_reader_tokens(const statement_reader* reader);
 
 // Reads the next statement and moves past it by the rules above; false, with
 // nothing read, at the end of the input.
