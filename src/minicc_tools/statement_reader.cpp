@@ -65,8 +65,8 @@ static PER_TOKEN bool take_if(walk* w, token_type type) {
     return true;
 }
 
-__attribute__((noinline)) static bool fail(walk* w, read_result result, read_context context, token_type expected,
-                 token found) {
+__attribute__((noinline)) static bool fail(walk* w, read_result result, read_context context,
+                                           token_type expected, token found) {
     w->read->result = result;
     w->read->context = context;
     w->read->expected = expected;
