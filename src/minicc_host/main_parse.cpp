@@ -38,11 +38,10 @@ static const char help[] =
     "  --help          show this text\n"
     "  --version       show the version\n";
 
-// Tree output goes out one character at a time; full buffers turn that into
-// few writes. exit() flushes them, on the fatal-check path too, so every byte
+// Tree output goes out one character at a time; a full buffer turns that into
+// few writes. exit() flushes it, on the fatal-check path too, so every byte
 // arrives in order.
 static char stderr_buffer[1 << 16];
-static char stdout_buffer[1 << 16];
 
 struct command_line {
     bool tokens;
@@ -152,7 +151,9 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
-    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    // What the runs write on standard output comes in blocks of their own
+    // (stream_writer): a buffer of the stream's would only copy each again.
+    setvbuf(stdout, nullptr, _IONBF, 0);
     bool from_stdin = strcmp(line.file, "-") == 0;
     static uint8_t* buf;  // every token points into it; static, so it stays reachable to the end
     int size = from_stdin ? read_stdin(&buf) : load_file(line.file, &buf);

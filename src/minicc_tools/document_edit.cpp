@@ -40,8 +40,12 @@ static minicc_place place_of(int offset, source_place place) {
 
 // Adds the statement and those inside it before the gap, each parent before
 // its children; returns its index, or -1 when memory ran out.
-static int32_t add_statement(reading* r, const statement* statement, int start, int32_t parent) {
+// places are the statements' places as the reading kept them, taken in order.
+static int32_t add_statement(reading* r, const statement* statement, const statement_place** places,
+                             int32_t parent) {
     document_store* store = r->store;
+    statement_place place = *(*places)++;
+    int start = place.start;
     const uint8_t* buf = store->source;
     if (!store_grow_gap((void**)&store->statements, &store->statement_capacity,
                         store->statement_front, store->statement_back, sizeof(minicc_statement))) {
@@ -66,14 +70,11 @@ static int32_t add_statement(reading* r, const statement* statement, int start, 
     store->statements[index] = record;
     if (statement->type == STATEMENT_IF_ELSE) {
         const statement_if_else* if_else = statement->statement_if_else;
-        int32_t then_index =
-            add_statement(r, if_else->statement_if, then_start(buf, store->size, if_else), index);
+        int32_t then_index = add_statement(r, if_else->statement_if, places, index);
         if (then_index < 0) return -1;
         store->statements[index].statement_if = then_index;
         if (if_else->statement_else) {
-            else_place place = else_place_of(buf, store->size, if_else);
-            int32_t else_index =
-                add_statement(r, if_else->statement_else, place.branch_start, index);
+            int32_t else_index = add_statement(r, if_else->statement_else, places, index);
             if (else_index < 0) return -1;
             store->statements[index].statement_else = else_index;
             store->statements[index].else_offset = place.else_offset;
@@ -293,16 +294,17 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
         reader.else_may_follow = first.else_may_follow;
         reader.after_statement = first.after_statement;
     }
-    reader.tokens = {false, {}, {buf, from, size}};
+    token_buffer_set(&reader.tokens, buf, size, from);
+    reader.places = (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
     place_cursor places = {buf, from, line, line_start_of(buf, from)};
     reading r = {store, places, places, places, {}};
     size_t error_at = store->error_front;
     size_t dropped_errors = 0;
     bool joined = false;
-    bool ok = true;
+    bool ok = reader.places != nullptr;
     read_entry entry = {};
     while (ok) {
-        token next = peek(&reader.tokens);
+        token next = token_buffer_peek(&reader.tokens);
         int position = (int)(next.start - buf);
         // The old readings this one has passed are dropped; one that starts
         // here in the same state, after the change, reads on as before.
@@ -338,7 +340,8 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
             token_reader tokens = {false, {}, {buf, first, size}};
             malloc_class_arena_reset();
             statement* tree = parse_statement(&tokens);
-            ok = add_statement(&r, tree, first, -1) >= 0;
+            const statement_place* places = reader.places;
+            ok = add_statement(&r, tree, &places, -1) >= 0;
         } else {
             entry.kind = ENTRY_ERROR;
             reported_error error;
@@ -346,8 +349,8 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
             ok = add_error(&r, &error);
         }
         // The token after the reading is lexed, and so is the byte after it.
-        peek(&reader.tokens);
-        int reach = reader.tokens.lexer_state.offset + 1;
+        token_buffer_peek(&reader.tokens);
+        int reach = reader.tokens.offset + 1;
         if (entry.kind == ENTRY_ERROR) {
             int error_end = error_reach(buf, size, read.found);
             if (error_end > reach) reach = error_end;
@@ -360,6 +363,7 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
         ok = ok && push_entry(store, entry);
     }
     malloc_class_arena_reset();
+    free(reader.places);
     if (!ok) {
         for (size_t i = 0; i < r.made.count; i++) free((void*)r.made.errors[i].message);
         r.made.count = 0;

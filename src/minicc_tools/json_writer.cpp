@@ -54,17 +54,19 @@ void json_write_cstring(stream_writer* out, const char* text) {
 }
 
 // "offset": N, "line": L, "column": C, the keys a token and an error share.
-// Put together here and written at once: one is written for every token.
+// Put together in the block itself: one is written for every token.
 void json_write_place(stream_writer* out, int offset, source_place place) {
-    char text[96];  // 62 at most, and the 16 each number may write
-    char* end = text;
+    constexpr uint32_t most = 96;  // 62 at most, and the 16 each number may write
+    if (sizeof out->block - out->used < most) stream_flush(out);
+    char* start = out->block + out->used;
+    char* end = start;
     memcpy(end, "\"offset\": ", 10);
     end = format_decimal(end + 10, (uint32_t)offset);
     memcpy(end, ", \"line\": ", 10);
     end = format_decimal(end + 10, (uint32_t)place.line);
     memcpy(end, ", \"column\": ", 12);
     end = format_decimal(end + 12, (uint32_t)place.column);
-    write_bytes(out, text, (size_t)(end - text));
+    out->used += (uint32_t)(end - start);
 }
 
 void json_write_token(stream_writer* out, token token, place_cursor* places) {
@@ -79,38 +81,42 @@ void json_write_token(stream_writer* out, token token, place_cursor* places) {
     write_char(out, '}');
 }
 
-json_places json_places_start(const uint8_t* buf, int size) {
-    return {buf, size, place_cursor_start(buf), place_cursor_start(buf)};
+json_places json_places_start(const uint8_t* buf) {
+    return {buf, place_cursor_start(buf), place_cursor_start(buf)};
 }
 
-void json_write_statement(stream_writer* out, statement* statement, int start,
-                          json_places* places) {
+// places gives each statement's start and else in the order they are met.
+static void write_statement(stream_writer* out, const statement* statement,
+                            const statement_place** places, json_places* cursors) {
+    int start = (*places)++->start;
     write_text(out, "{\"type\": \"");
     write_text(out, statement_type_str(statement->type));
     write_text(out, "\", ");
-    json_write_place(out, start, place_cursor_advance(&places->starts, start));
-    int end = statement_end(places->buf, statement);
+    json_write_place(out, start, place_cursor_advance(&cursors->starts, start));
+    int end = statement_end(cursors->buf, statement);
     write_text(out, ", \"end\": {");
-    json_write_place(out, end, place_cursor_ahead(&places->ends, &places->starts, end));
+    json_write_place(out, end, place_cursor_ahead(&cursors->ends, &cursors->starts, end));
     write_text(out, "}, \"expression\": ");
     if (statement->type == STATEMENT_RETURN) {
-        json_write_token(out, statement->statement_return->expression->constant, &places->starts);
+        json_write_token(out, statement->statement_return->expression->constant, &cursors->starts);
     } else {
-        statement_if_else* if_else = statement->statement_if_else;
-        json_write_token(out, if_else->expression->constant, &places->starts);
+        const statement_if_else* if_else = statement->statement_if_else;
+        json_write_token(out, if_else->expression->constant, &cursors->starts);
         write_text(out, ", \"statement_if\": ");
-        json_write_statement(out, if_else->statement_if,
-                             then_start(places->buf, places->size, if_else), places);
+        write_statement(out, if_else->statement_if, places, cursors);
         write_text(out, ", \"statement_else\": ");
         if (if_else->statement_else) {
-            json_write_statement(out, if_else->statement_else,
-                                 else_place_of(places->buf, places->size, if_else).branch_start,
-                                 places);
+            write_statement(out, if_else->statement_else, places, cursors);
         } else {
             write_text(out, "null");
         }
     }
     write_char(out, '}');
+}
+
+void json_write_statement(stream_writer* out, const statement* statement,
+                          const statement_place* places, json_places* cursors) {
+    write_statement(out, statement, &places, cursors);
 }
 
 // Valid UTF-8 goes through as it is; a stray byte (none comes from the

@@ -7,6 +7,7 @@
 
 #include "ast.h"
 #include "source_place.h"
+#include "statement_reader.h"
 #include "stream_write.h"
 
 // A JSON string of the bytes [start, end), quotes included.
@@ -28,18 +29,18 @@ void json_write_utf8(stream_writer* out, const char* text);
 // for the statements' ends.
 struct json_places {
     const uint8_t* buf;
-    int size;
     place_cursor starts;
     place_cursor ends;
 };
 
-json_places json_places_start(const uint8_t* buf, int size);
+json_places json_places_start(const uint8_t* buf);
 
 // {"type": "STATEMENT_RETURN", "offset": N, "line": L, "column": C, "end":
 // {"offset": N, "line": L, "column": C}, "expression": T}, or for an if the
-// same with "statement_if": S, "statement_else": S or null after T. start is
-// the offset of the statement's first token.
-void json_write_statement(stream_writer* out, statement* statement, int start, json_places* places);
+// same with "statement_if": S, "statement_else": S or null after T. places
+// are the statements' places as the reading kept them.
+void json_write_statement(stream_writer* out, const statement* statement,
+                          const statement_place* places, json_places* cursors);
 
 struct reported_error;
 

@@ -80,7 +80,7 @@ static int parse_library(const uint8_t* buf, int size, const parse_options* opti
         token_reader tokens = {false, {}, {buf, start, size}};
         malloc_class_arena_reset();
         if (read.result == READ_GOOD) {
-            tree_output_statement(output, parse_statement(&tokens), start);
+            tree_output_statement(output, parse_statement(&tokens), reader->places);
             continue;
         }
         tree_output_statements_end(output);
@@ -113,7 +113,7 @@ static int parse_keep_going(const uint8_t* buf, int size, const parse_options* o
         if (read.result == READ_GOOD) {
             token_reader tokens = {false, {}, {buf, start, size}};
             malloc_class_arena_reset();
-            tree_output_statement(output, parse_statement(&tokens), start);
+            tree_output_statement(output, parse_statement(&tokens), reader->places);
             continue;
         }
         if (options->max_errors && errors == options->max_errors) {
@@ -137,9 +137,20 @@ static int parse_keep_going(const uint8_t* buf, int size, const parse_options* o
 }
 
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
-    tree_output output;
-    tree_output_start(&output, options.output, output_to(file), buf, size, options.file_name);
     statement_reader reader = statement_reader_start(buf, size);
+    // Only the JSON places the statements inside a tree. One array for
+    // every run, kept: a binding may leave a run by a jump from its check.
+    static statement_place* places;
+    if (options.output == PARSE_OUTPUT_JSON) {
+        if (!places) {
+            places =
+                (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
+        }
+        if (!places) return 2;
+        reader.places = places;
+    }
+    tree_output output;
+    tree_output_start(&output, options.output, output_to(file), buf, options.file_name);
     int status = options.keep_going ? parse_keep_going(buf, size, &options, &reader, &output)
                                     : parse_library(buf, size, &options, &reader, &output);
     return output.out_of_memory ? 2 : status;

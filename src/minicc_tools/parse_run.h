@@ -33,7 +33,8 @@ struct parse_options {
 // parse_run_input_failure, which confirms the place, completes the output
 // and lets the binding end the run (status 1) or return to the caller's
 // entry point. Returns 0 at the end of the input; 2 if memory ran out for the
-// errors' JSON (the document is then cut).
+// errors' JSON (the document is then cut) or, before anything is written, for
+// the places of the JSON's statements.
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* out);
 
 // The steps of the reading, one a line on out (PARSE_OUTPUT_TREE: text

@@ -20,6 +20,8 @@ struct walk {
     uint32_t depth;        // statements open, for the steps
     step_sink* steps;
     place_cursor* places;
+    statement_place* statement_places;  // or null
+    uint32_t place_capacity;            // 0 without them
 };
 
 // Out of line: a reading without steps pays one test for each.
@@ -148,6 +150,11 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     // parser looks at first.
     bool fresh = !w->tokens->have_token;
     token first = token_buffer_peek(w->tokens);
+    // Past the store's capacity the statement is no good one: its places
+    // are not kept.
+    uint32_t place = w->read->place_count++;
+    bool placed = place < w->place_capacity;
+    if (placed) w->statement_places[place] = {(int)(first.start - w->tokens->buf), -1};
     source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;
     if (fresh) emit(w, STEP_LOOK, first);
@@ -176,6 +183,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
             return leave(w, STATEMENT_IF_ELSE, first, first_place);
         }
         take(w);
+        if (placed) w->statement_places[place].else_offset = (int)(next.start - w->tokens->buf);
         emit_else(w, STEP_ELSE, next, first, first_place);
         // The else-branch ends the statement: whether an else could follow
         // is its own (`... else if (2) return 3` leaves one open).
@@ -193,7 +201,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
 }
 
 static walk walk_start(token_buffer* tokens, bool store_first, statement_read* read,
-                       step_sink* steps, place_cursor* places) {
+                       step_sink* steps, place_cursor* places, statement_place* statement_places) {
     token first = token_buffer_peek(tokens);
     *read = {};
     read->result = READ_GOOD;
@@ -205,7 +213,9 @@ static walk walk_start(token_buffer* tokens, bool store_first, statement_read* r
     read->resume_offset = -1;
     read->resume = RESUME_END;
     read->at = token_buffer_reader(tokens);
-    return {tokens, 0, store_first, false, read, 0, false, {}, 0, steps, places};
+    uint32_t place_capacity = statement_places ? statement_places_capacity() : 0;
+    return {tokens, 0,      store_first,      false,         read, 0, false, {}, 0,
+            steps,  places, statement_places, place_capacity};
 }
 
 statement_reader statement_reader_start(const uint8_t* buf, int size) {
@@ -223,6 +233,7 @@ statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink
     reader.library_order = false;
     reader.steps = steps;
     reader.step_places = place_cursor_start(buf);
+    reader.places = nullptr;
     return reader;
 }
 
@@ -326,7 +337,7 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         reader->open_ifs--;
     }
     walk w = walk_start(&reader->tokens, reader->library_order, read, reader->steps,
-                        &reader->step_places);
+                        &reader->step_places, reader->places);
     read->else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
     read->after_statement = reader->after_statement;
     bool good = walk_statement(&w, 0, CONTEXT_START);
@@ -376,10 +387,16 @@ statement_read library_first_error(const uint8_t* buf, int size, int offset, tok
     // Off the stack, which is small in the browser.
     static token_buffer tokens;
     token_buffer_set(&tokens, buf, size, offset);
-    walk w = walk_start(&tokens, true, &read, nullptr, nullptr);
+    walk w = walk_start(&tokens, true, &read, nullptr, nullptr, nullptr);
     if (walk_statement(&w, 0, CONTEXT_START) && !w.too_large) read.result = READ_GOOD;
     *at = read.result == READ_GOOD ? token_buffer_reader(&tokens) : read.at;
     return read;
+}
+
+uint32_t statement_places_capacity() {
+    uint32_t smallest =
+        tree_bytes_return() < tree_bytes_if() ? tree_bytes_return() : tree_bytes_if();
+    return class_arena.size / smallest + 1;
 }
 
 uint32_t tree_bytes_return() {

@@ -58,6 +58,15 @@ enum read_context : uint32_t {
     CONTEXT_RETURN = 6,     // after `return`
 };
 
+// Where a statement of a good statement's tree stands: its first token, and
+// its `else` (-1 without one); the tree holds the rest of its places. A
+// statement's places come in the order the library builds its statements,
+// each before those inside it, then-branch before else-branch.
+struct statement_place {
+    int start;
+    int else_offset;
+};
+
 // One statement as the reader found it.
 struct statement_read {
     read_result result;
@@ -79,6 +88,8 @@ struct statement_read {
     resume_rule resume;
     // The token reader as the library holds it when it stops at this error.
     token_reader at;
+    // For a good statement read with places kept: how many there are.
+    uint32_t place_count;
 };
 
 // The reader's cursor: its tokens, over the whole source.
@@ -96,7 +107,14 @@ struct statement_reader {
     // tokens are lexed.
     step_sink* steps;
     place_cursor step_places;
+    // When set, each good statement's places go here, from the start;
+    // statement_places_capacity of them fit.
+    statement_place* places;
 };
+
+// The most statements a good statement can have: each takes at least this
+// share of the class arena's store.
+uint32_t statement_places_capacity();
 
 statement_reader statement_reader_start(const uint8_t* buf, int size);
 // The same, handing every step to steps.

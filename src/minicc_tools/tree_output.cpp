@@ -9,12 +9,12 @@
 static stream_writer error_block;
 
 void tree_output_start(tree_output* output, parse_output kind, stream_writer* out,
-                       const uint8_t* buf, int size, const char* file_name) {
+                       const uint8_t* buf, const char* file_name) {
     *output = {};
     output->kind = kind;
     output->out = out;
     output->buf = buf;
-    output->places = json_places_start(buf, size);
+    output->places = json_places_start(buf);
     output->dot = {out, place_cursor_start(buf), 0};
     switch (kind) {
     case PARSE_OUTPUT_TREE: break;
@@ -23,12 +23,13 @@ void tree_output_start(tree_output* output, parse_output kind, stream_writer* ou
     }
 }
 
-void tree_output_statement(tree_output* output, statement* statement, int start) {
+void tree_output_statement(tree_output* output, statement* statement,
+                           const statement_place* places) {
     switch (output->kind) {
     case PARSE_OUTPUT_TREE: print_statement(0, statement); break;
     case PARSE_OUTPUT_JSON:
         json_write_item_separator(output->out, output->statements);
-        json_write_statement(output->out, statement, start, &output->places);
+        json_write_statement(output->out, statement, places, &output->places);
         break;
     case PARSE_OUTPUT_DOT: dot_write_statement(&output->dot, statement); break;
     }

@@ -37,9 +37,10 @@ struct tree_output {
 };
 
 void tree_output_start(tree_output* output, parse_output kind, stream_writer* out,
-                       const uint8_t* buf, int size, const char* file_name);
-// start is the offset of the statement's first token.
-void tree_output_statement(tree_output* output, statement* statement, int start);
+                       const uint8_t* buf, const char* file_name);
+// places are the statement's places as the reading kept them (for JSON).
+void tree_output_statement(tree_output* output, statement* statement,
+                           const statement_place* places);
 void tree_output_statements_end(tree_output* output);
 // The errors go into the JSON document only; reports are the run's. An
 // error may come before the statements end, in file order.

@@ -539,6 +539,49 @@ std::string random_program(soup* s) {
 }
 
 // On any source too small for the tree-store limit, both modes report the
+// The places kept of a good statement, each before those inside it: starts
+// and elses, past blanks and lines, and across more tokens than one run of
+// the lexer holds.
+TEST(ReadStatement, KeepsThePlacesOfEachStatement) {
+    std::string chain;
+    std::vector<statement_place> chain_places;
+    for (int i = 0; i < 70; i++) {
+        chain_places.push_back({(int)chain.size(), -1});
+        chain += "if (1) ";
+    }
+    chain_places.push_back({(int)chain.size(), -1});
+    chain += "return 2";
+    const struct {
+        std::string text;
+        std::vector<statement_place> places;
+    } cases[] = {
+        {"return 1", {{0, -1}}},
+        {"  return 1", {{2, -1}}},
+        {"if (1) return 2", {{0, -1}, {7, -1}}},
+        {"if (1) return 2 else return 3", {{0, 16}, {7, -1}, {21, -1}}},
+        {"if (1) return 2\n\telse\n\n  return 3", {{0, 17}, {7, -1}, {25, -1}}},
+        {"if (1) if (2) return 3 else return 4 else if (5) return 6",
+         {{0, 37}, {7, 23}, {14, -1}, {28, -1}, {42, -1}, {49, -1}}},
+        {chain, chain_places},
+    };
+    std::vector<statement_place> kept(statement_places_capacity());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.text));
+        const uint8_t* buf = (const uint8_t*)c.text.data();
+        statement_reader reader = statement_reader_start(buf, (int)c.text.size());
+        reader.places = kept.data();
+        statement_read read;
+        ASSERT_TRUE(read_statement(&reader, &read));
+        ASSERT_EQ(read.result, READ_GOOD);
+        ASSERT_EQ(read.place_count, c.places.size());
+        for (size_t i = 0; i < c.places.size(); i++) {
+            EXPECT_EQ(kept[i].start, c.places[i].start) << "statement " << i;
+            EXPECT_EQ(kept[i].else_offset, c.places[i].else_offset) << "statement " << i;
+        }
+        EXPECT_FALSE(read_statement(&reader, &read));
+    }
+}
+
 // same first error: the place, what was expected and found, the message and
 // the note.
 TEST(ReadStatement, FirstErrorIsTheSameInBothModes) {
