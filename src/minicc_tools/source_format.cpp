@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "malloc.h"
-#include "parser.h"
 #include "source_place.h"
 #include "statement_reader.h"
 
@@ -51,41 +49,48 @@ static void put_blanks(format_output* out, int level) {
     out->length += n;
 }
 
+// The places of one statement, as the reading kept them, each before those
+// inside it.
+struct statement_places {
+    const uint8_t* buf;
+    const statement_place* next;
+};
+
 // A constant's token as written.
-static void put_constant(format_output* out, const expression* expression) {
-    const token constant = expression->constant;
-    put(out, (const char*)constant.start, (size_t)(constant.end - constant.start));
+static void put_constant(format_output* out, const uint8_t* buf, const statement_place* place) {
+    put(out, (const char*)buf + place->constant_start,
+        (size_t)(place->constant_end - place->constant_start));
 }
 
-static void write_statement(format_output* out, const statement* statement, int level);
+static void write_statement(format_output* out, statement_places* places, int level);
 
 // The `if` line, its branch a level deeper, and its `else`: an `else if`
 // shares a line and stays at this level, so a chain of them does not drift.
-static void write_if(format_output* out, const statement_if_else* if_else, int level) {
+static void write_if(format_output* out, statement_places* places, int level) {
+    const statement_place* place = places->next++;
     put_text(out, "if (");
-    put_constant(out, if_else->expression);
+    put_constant(out, places->buf, place);
     put_text(out, ")\n");
-    write_statement(out, if_else->statement_if, level + 1);
-    const statement* branch = if_else->statement_else;
-    if (!branch) return;
+    write_statement(out, places, level + 1);
+    if (place->else_offset < 0) return;
     put_blanks(out, level);
-    if (branch->type == STATEMENT_IF_ELSE) {
+    if (places->next->type == STATEMENT_IF_ELSE) {
         put_text(out, "else ");
-        write_if(out, branch->statement_if_else, level);
+        write_if(out, places, level);
     } else {
         put_text(out, "else\n");
-        write_statement(out, branch, level + 1);
+        write_statement(out, places, level + 1);
     }
 }
 
-static void write_statement(format_output* out, const statement* statement, int level) {
+static void write_statement(format_output* out, statement_places* places, int level) {
     put_blanks(out, level);
-    if (statement->type == STATEMENT_IF_ELSE) {
-        write_if(out, statement->statement_if_else, level);
+    if (places->next->type == STATEMENT_IF_ELSE) {
+        write_if(out, places, level);
         return;
     }
     put_text(out, "return ");
-    put_constant(out, statement->statement_return->expression);
+    put_constant(out, places->buf, places->next++);
     put_text(out, "\n");
 }
 
@@ -111,11 +116,16 @@ static void keep_error(const uint8_t* buf, int size, const statement_read* read,
     memcpy(result->error_message, error.message, sizeof error.message);
 }
 
-// One reading: each statement's tree, built by the library and dropped
-// after it is written, so that only one is in the arena at a time.
+// One reading: each statement is laid out from the places the reading kept
+// of it, which hold all its tree would.
 static void write_source(const uint8_t* buf, int size, format_output* out,
                          formatted_source* result) {
     statement_reader reader = statement_reader_start(buf, size);
+    reader.places = (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
+    if (!reader.places) {
+        out->failed = true;
+        return;
+    }
     place_cursor places = place_cursor_start(buf);
     statement_read read;
     int previous_end = -1;
@@ -126,14 +136,12 @@ static void write_source(const uint8_t* buf, int size, format_output* out,
         }
         if (result->error_count || out->failed) continue;
         int start = (int)(read.first.start - buf);
-        token_reader tokens = {false, {}, {buf, start, size}};
-        malloc_class_arena_reset();
-        const statement* tree = parse_statement(&tokens);
         if (previous_end >= 0 && has_empty_line(buf, previous_end, start)) put_text(out, "\n");
-        write_statement(out, tree, 0);
+        statement_places statement = {buf, reader.places};
+        write_statement(out, &statement, 0);
         previous_end = (int)(read.last.end - buf);
     }
-    malloc_class_arena_reset();
+    free(reader.places);
 }
 
 void format_source(const uint8_t* buf, size_t size, formatted_source* result) {

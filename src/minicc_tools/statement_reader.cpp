@@ -142,6 +142,13 @@ static PER_TOKEN void emit_else(walk* w, step_kind kind, ::token token, ::token 
     if (w->steps) write_else(w, kind, token, if_token, if_place);
 }
 
+// The statement's type and its constant, the token just taken.
+static void keep_constant(walk* w, statement_place* place, statement_type type) {
+    place->type = type;
+    place->constant_start = (int)(w->read->last.start - w->tokens->buf);
+    place->constant_end = (int)(w->read->last.end - w->tokens->buf);
+}
+
 // As parse_statement and parse_statement_if_else; if_depth counts the open
 // ifs as the parser counts them.
 static bool walk_statement(walk* w, int if_depth, read_context context) {
@@ -154,7 +161,10 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     // are not kept.
     uint32_t place = w->read->place_count++;
     bool placed = place < w->place_capacity;
-    if (placed) w->statement_places[place] = {(int)(first.start - w->tokens->buf), -1};
+    if (placed) {
+        w->statement_places[place] = {(int)(first.start - w->tokens->buf), -1, STATEMENT_RETURN, -1,
+                                      -1};
+    }
     source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;
     if (fresh) emit(w, STEP_LOOK, first);
@@ -170,6 +180,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         }
         w->open_paren = w->read->last;
         if (!walk_expression(w, CONTEXT_LPAREN)) return false;
+        if (placed) keep_constant(w, &w->statement_places[place], STATEMENT_IF_ELSE);
         if (!take_token(w, TOKEN_RPAREN, CONTEXT_CONDITION)) {
             w->read->related = w->open_paren;
             return false;
@@ -194,6 +205,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         if (!walk_expression(w, CONTEXT_RETURN) || !take_record(w, sizeof(statement_return))) {
             return false;
         }
+        if (placed) keep_constant(w, &w->statement_places[place], STATEMENT_RETURN);
         w->ends_if_no_else = false;
         return leave(w, STATEMENT_RETURN, first, first_place);
     }

@@ -34,6 +34,7 @@
 
 #include <stdint.h>
 
+#include "ast.h"
 #include "lexer.h"
 #include "parse_steps.h"
 #include "parser.h"
@@ -58,13 +59,17 @@ enum read_context : uint32_t {
     CONTEXT_RETURN = 6,     // after `return`
 };
 
-// Where a statement of a good statement's tree stands: its first token, and
-// its `else` (-1 without one); the tree holds the rest of its places. A
-// statement's places come in the order the library builds its statements,
-// each before those inside it, then-branch before else-branch.
+// Where a statement of a good statement's tree stands: its first token, its
+// `else` (-1 without one) and its constant's bytes, with its type; enough to
+// lay the statement out without its tree. A statement's places come in the
+// order the library builds its statements, each before those inside it,
+// then-branch before else-branch.
 struct statement_place {
     int start;
     int else_offset;
+    statement_type type;
+    int constant_start;
+    int constant_end;
 };
 
 // One statement as the reader found it.

@@ -541,10 +541,13 @@ std::string random_program(soup* s) {
 // On any source too small for the tree-store limit, both modes report the
 // The places kept of a good statement, each before those inside it: starts
 // and elses, past blanks and lines, and across more tokens than one run of
-// the lexer holds.
+// the lexer holds; each with its type and its constant.
 TEST(ReadStatement, KeepsThePlacesOfEachStatement) {
+    struct start_and_else {
+        int start, else_offset;
+    };
     std::string chain;
-    std::vector<statement_place> chain_places;
+    std::vector<start_and_else> chain_places;
     for (int i = 0; i < 70; i++) {
         chain_places.push_back({(int)chain.size(), -1});
         chain += "if (1) ";
@@ -553,7 +556,7 @@ TEST(ReadStatement, KeepsThePlacesOfEachStatement) {
     chain += "return 2";
     const struct {
         std::string text;
-        std::vector<statement_place> places;
+        std::vector<start_and_else> places;
     } cases[] = {
         {"return 1", {{0, -1}}},
         {"  return 1", {{2, -1}}},
@@ -577,6 +580,12 @@ TEST(ReadStatement, KeepsThePlacesOfEachStatement) {
         for (size_t i = 0; i < c.places.size(); i++) {
             EXPECT_EQ(kept[i].start, c.places[i].start) << "statement " << i;
             EXPECT_EQ(kept[i].else_offset, c.places[i].else_offset) << "statement " << i;
+            statement_type type = buf[kept[i].start] == 'i' ? STATEMENT_IF_ELSE : STATEMENT_RETURN;
+            EXPECT_EQ(kept[i].type, type) << "statement " << i;
+            // Every constant here is one digit: `return 1`, `if (1)`.
+            int keyword = type == STATEMENT_IF_ELSE ? 4 : 7;
+            EXPECT_EQ(kept[i].constant_start, kept[i].start + keyword) << "statement " << i;
+            EXPECT_EQ(kept[i].constant_end, kept[i].start + keyword + 1) << "statement " << i;
         }
         EXPECT_FALSE(read_statement(&reader, &read));
     }
