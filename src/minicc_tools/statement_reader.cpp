@@ -36,10 +36,11 @@ __attribute__((noinline)) static source_place write_step(walk* w, step_kind kind
     return step.place;
 }
 
-// The helpers for each token are inlined into the walk, whose cost is
+// The helpers for each token are for inlining into the walk, whose cost is
 // otherwise more in their calls than in their work; writing a step and
-// failing are out of line.
-#define PER_TOKEN __attribute__((always_inline)) inline
+// failing are out of line. Not forced: an unoptimised build would give each
+// inlined temporary a slot of its own in every level of the recursion.
+#define PER_TOKEN inline
 
 static PER_TOKEN source_place emit(walk* w, step_kind kind, ::token token) {
     return w->steps ? write_step(w, kind, token) : source_place{};
@@ -47,22 +48,22 @@ static PER_TOKEN source_place emit(walk* w, step_kind kind, ::token token) {
 
 // As peek and consume, with their steps: a token is looked at when the
 // lexer gives it, and taken when the parser takes it.
-static PER_TOKEN token look(walk* w) {
+static PER_TOKEN const token* look(walk* w) {
     bool fresh = !w->tokens->have_token;
-    token token = token_buffer_peek(w->tokens);
-    if (fresh) emit(w, STEP_LOOK, token);
+    const token* token = token_buffer_peek(w->tokens);
+    if (fresh) emit(w, STEP_LOOK, *token);
     return token;
 }
 
-static PER_TOKEN token take(walk* w) {
-    token token = look(w);
+static PER_TOKEN const token* take(walk* w) {
+    const token* token = look(w);
     token_buffer_consume(w->tokens);
-    emit(w, STEP_TAKE, token);
+    emit(w, STEP_TAKE, *token);
     return token;
 }
 
 static PER_TOKEN bool take_if(walk* w, token_type type) {
-    if (look(w).type != type) return false;
+    if (look(w)->type != type) return false;
     take(w);
     return true;
 }
@@ -91,9 +92,9 @@ static PER_TOKEN bool take_record(walk* w, uint32_t size) {
 
 // As expect_type: the token is taken whatever its type.
 static PER_TOKEN bool take_token(walk* w, token_type expected, read_context context) {
-    token token = take(w);
-    if (token.type != expected) return fail(w, READ_EXPECTED_TOKEN, context, expected, token);
-    w->read->last = token;
+    const token* token = take(w);
+    if (token->type != expected) return fail(w, READ_EXPECTED_TOKEN, context, expected, *token);
+    w->read->last = *token;
     return true;
 }
 
@@ -156,7 +157,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     // The statement is entered at the token it starts with, which the
     // parser looks at first.
     bool fresh = !w->tokens->have_token;
-    token first = token_buffer_peek(w->tokens);
+    token first = *token_buffer_peek(w->tokens);
     // Past the store's capacity the statement is no good one: its places
     // are not kept.
     uint32_t place = w->read->place_count++;
@@ -187,7 +188,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         }
         if (!walk_statement(w, if_depth + 1, CONTEXT_THEN)) return false;
         w->open_ifs--;
-        token next = look(w);
+        token next = *look(w);
         if (next.type != TOKEN_ELSE) {
             emit_else(w, STEP_NO_ELSE, next, first, first_place);
             w->ends_if_no_else = true;
@@ -214,7 +215,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
 
 static walk walk_start(token_buffer* tokens, bool store_first, statement_read* read,
                        step_sink* steps, place_cursor* places, statement_place* statement_places) {
-    token first = token_buffer_peek(tokens);
+    token first = *token_buffer_peek(tokens);
     *read = {};
     read->result = READ_GOOD;
     read->context = CONTEXT_START;
@@ -298,7 +299,7 @@ static void resume_after(statement_reader* reader, statement_read* read) {
     int previous_end = found;
     bool after_comment = false;  // just past the comment the error was at
     for (bool at_error = true;; at_error = false) {
-        token next = token_buffer_peek(&reader->tokens);
+        token next = *token_buffer_peek(&reader->tokens);
         int start = (int)(next.start - buf);
         resume_rule rule = RESUME_END;
         // A line feed between the token before and this one: the token
@@ -340,7 +341,7 @@ bool read_statement(statement_reader* reader, statement_read* read) {
     // left open.
     for (;;) {
         bool fresh = !reader->tokens.have_token;
-        token next = token_buffer_peek(&reader->tokens);
+        token next = *token_buffer_peek(&reader->tokens);
         if (fresh) emit_reader_step(reader, STEP_LOOK, next, RESUME_END, nullptr);
         if (next.type == TOKEN_EOF) return false;
         if (next.type != TOKEN_ELSE || reader->open_ifs == 0) break;
@@ -375,7 +376,7 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         return true;
     }
     if (read->result == READ_TREE_STORE) {
-        token next = token_buffer_peek(&reader->tokens);
+        token next = *token_buffer_peek(&reader->tokens);
         read->resume_offset = (int)(next.start - reader->buf);
         read->resume = next.type == TOKEN_EOF ? RESUME_END : RESUME_AFTER;
         emit_reader_step(reader, STEP_RESUME, next, read->resume, nullptr);

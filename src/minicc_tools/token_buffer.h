@@ -33,21 +33,23 @@ void token_buffer_set(token_buffer* tokens, const uint8_t* buf, int size, int of
 // As lexer_next_token from where the run stands.
 void token_buffer_refill(token_buffer* tokens);
 
-// As peek: the next token, not taken.
-inline token token_buffer_peek(token_buffer* tokens) {
+// As peek: the next token, not taken. The tokens are handed out where they
+// stand in the run, valid until the next peek: copied field by field into a
+// record and read back whole, they would wait for each store.
+inline const token* token_buffer_peek(token_buffer* tokens) {
     if (tokens->next == tokens->count) token_buffer_refill(tokens);
-    token token = tokens->tokens[tokens->next];
+    const token* token = &tokens->tokens[tokens->next];
     if (!tokens->have_token) {
         tokens->have_token = true;
         // A token ends where the lexer stopped after it, EOF included.
-        tokens->offset = (int)(token.end - tokens->buf);
+        tokens->offset = (int)(token->end - tokens->buf);
     }
     return token;
 }
 
 // As consume: the next token, taken.
-inline token token_buffer_consume(token_buffer* tokens) {
-    token token = token_buffer_peek(tokens);
+inline const token* token_buffer_consume(token_buffer* tokens) {
+    const token* token = token_buffer_peek(tokens);
     tokens->have_token = false;
     tokens->next++;
     return token;
