@@ -49,6 +49,15 @@ void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* 
     write_char(out, '"');
 }
 
+void json_write_token_text(stream_writer* out, token token) {
+    // Names, digits and punctuation need no escape; only an invalid
+    // token's byte may.
+    if (token.type == TOKEN_INVALID) return json_write_string(out, token.start, token.end);
+    write_char(out, '"');
+    write_bytes(out, (const char*)token.start, (size_t)(token.end - token.start));
+    write_char(out, '"');
+}
+
 void json_write_cstring(stream_writer* out, const char* text) {
     json_write_string(out, (const uint8_t*)text, (const uint8_t*)text + strlen(text));
 }
@@ -75,7 +84,7 @@ void json_write_token(stream_writer* out, token token, place_cursor* places) {
     write_text(out, "{\"type\": \"");
     write_text(out, token_type_str(token.type));
     write_text(out, "\", \"str\": ");
-    json_write_string(out, token.start, token.end);
+    json_write_token_text(out, token);
     write_text(out, ", ");
     json_write_place(out, offset, place);
     write_char(out, '}');

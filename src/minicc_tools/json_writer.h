@@ -12,6 +12,8 @@
 
 // A JSON string of the bytes [start, end), quotes included.
 void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end);
+// A token's text as a JSON string.
+void json_write_token_text(stream_writer* out, token token);
 // The same for a NUL-terminated text, such as a file name.
 void json_write_cstring(stream_writer* out, const char* text);
 

@@ -35,12 +35,15 @@ step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t
     return {kind, out, buf, size, nullptr, 0, 0, false};
 }
 
+// Put together in the block itself: one is written for every step.
 static void write_place(stream_writer* out, source_place place) {
-    char text[48];  // 21 at most, and the 16 each number may write
-    char* end = format_decimal(text, (uint32_t)place.line);
+    constexpr uint32_t most = 21;
+    if (sizeof out->block - out->used < most) stream_flush(out);
+    char* start = out->block + out->used;
+    char* end = format_decimal(start, (uint32_t)place.line);
     *end = ':';
     end = format_decimal(end + 1, (uint32_t)place.column);
-    write_bytes(out, text, (size_t)(end - text));
+    out->used += (uint32_t)(end - start);
 }
 
 // A comment passed over shows as its first two bytes.
@@ -56,7 +59,13 @@ static void write_token_text(stream_writer* out, token token) {
     write_text(out, token_type_str(token.type));
     if (token.type == TOKEN_EOF) return;
     write_text(out, " '");
-    write_escaped(out, token.start, token.end);
+    // Names, digits and punctuation need no escape; only an invalid
+    // token's byte may.
+    if (token.type == TOKEN_INVALID) {
+        write_escaped(out, token.start, token.end);
+    } else {
+        write_bytes(out, (const char*)token.start, (size_t)(token.end - token.start));
+    }
     write_char(out, '\'');
 }
 
@@ -141,7 +150,7 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
         write_text(out, ", \"token\": \"");
         write_text(out, token_type_str(step->token.type));
         write_text(out, "\", \"text\": ");
-        json_write_string(out, step->token.start, step->token.end);
+        json_write_token_text(out, step->token);
     }
     char message[error_message_capacity];
     switch (step->kind) {

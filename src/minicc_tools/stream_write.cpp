@@ -47,13 +47,24 @@ static char* format_backwards(char* end, uint32_t n) {
     return first;
 }
 
-// The digits are copied as one block of 16, whatever their count, which a
-// call to memcpy for a few bytes would cost more than: out has room for 16.
+// From the number's bit length: 1233 / 4096 is just above log10(2), so the
+// estimate is the count or one less, which one comparison settles.
+static int decimal_digits(uint32_t n) {
+    static const uint32_t powers[] = {1,      10,      100,      1000,      10000,
+                                      100000, 1000000, 10000000, 100000000, 1000000000};
+    n |= 1;  // the same count, and 0 has one digit too
+    int bits = 32 - __builtin_clz(n);
+    int estimate = (bits * 1233) >> 12;
+    return estimate + (n >= powers[estimate]);
+}
+
+// Counted first and written in place: digits put together elsewhere and
+// copied as one block would be read back before their small stores had
+// reached the cache, and wait for them.
 char* format_decimal(char* out, uint32_t n) {
-    char digits[32] = {};  // no byte copied out is left unset
-    char* first = format_backwards(digits + 16, n);
-    memcpy(out, first, 16);
-    return out + (digits + 16 - first);
+    char* end = out + decimal_digits(n);
+    format_backwards(end, n);
+    return end;
 }
 
 void write_decimal(stream_writer* writer, uint32_t n) {

@@ -43,6 +43,6 @@ inline void write_text(stream_writer* writer, const char* text) {
 
 void write_decimal(stream_writer* writer, uint32_t n);
 
-// The digits of n at out, which has room for 16 (bytes past the digits may
-// be written over); returns the end of the digits.
+// The digits of n at out, which has room for 10; returns the end of the
+// digits.
 char* format_decimal(char* out, uint32_t n);

@@ -42,10 +42,11 @@ TEST(StreamWrite, PiecesAcrossTheBlocksEnd) {
 // The digits two at a time: every count of digits, odd and even, and the
 // pairs' edges.
 TEST(StreamWrite, Decimals) {
-    const uint32_t cases[] = {
-        0,       1,        9,        10,        11,        99,          100,         101,
-        999,     1000,     9999,     10000,     65535,     99999,       100000,      1048576,
-        9999999, 10000000, 99999999, 100000000, 999999999, 1000000000u, 2147483648u, 4294967295u};
+    const uint32_t cases[] = {0,           1,          9,        10,        11,        99,
+                              100,         101,        999,      1000,      9999,      10000,
+                              65535,       99999,      100000,   1048576,   999999,    1000000,
+                              9999999,     10000000,   99999999, 100000000, 999999999, 1000000000u,
+                              2147483648u, 4294967295u};
     for (uint32_t n : cases) {
         EXPECT_EQ(written_by([&] { write_decimal(&writer, n); }), std::to_string(n));
     }
