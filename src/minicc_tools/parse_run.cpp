@@ -64,7 +64,19 @@ bool parse_run_input_failure() {
     return true;
 }
 
-void parse_run_abandon() { pending = nullptr; }
+// The places of the JSON's statements, for the run in progress; freed when
+// it ends or is abandoned.
+static statement_place* run_places;
+
+static void free_run_places() {
+    free(run_places);
+    run_places = nullptr;
+}
+
+void parse_run_abandon() {
+    pending = nullptr;
+    free_run_places();
+}
 
 // The library reads every statement the reading finds good, and the first
 // error it stops at ends the run inside its check. Its tree is built from a
@@ -138,21 +150,19 @@ static int parse_keep_going(const uint8_t* buf, int size, const parse_options* o
 
 int parse_run(const uint8_t* buf, int size, parse_options options, FILE* file) {
     statement_reader reader = statement_reader_start(buf, size);
-    // Only the JSON places the statements inside a tree. One array for
-    // every run, kept: a binding may leave a run by a jump from its check.
-    static statement_place* places;
+    // Only the JSON places the statements inside a tree.
     if (options.output == PARSE_OUTPUT_JSON) {
-        if (!places) {
-            places =
-                (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
-        }
-        if (!places) return 2;
-        reader.places = places;
+        free_run_places();  // of a run its binding left without abandoning it
+        run_places =
+            (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
+        if (!run_places) return 2;
+        reader.places = run_places;
     }
     tree_output output;
     tree_output_start(&output, options.output, output_to(file), buf, options.file_name);
     int status = options.keep_going ? parse_keep_going(buf, size, &options, &reader, &output)
                                     : parse_library(buf, size, &options, &reader, &output);
+    free_run_places();
     return output.out_of_memory ? 2 : status;
 }
 
