@@ -68,6 +68,7 @@ char* format_decimal(char* out, uint32_t n) {
 }
 
 void write_decimal(stream_writer* writer, uint32_t n) {
+    if (n < 10) return write_char(writer, (char)('0' + n));  // a depth, mostly
     if (sizeof writer->block - writer->used < 16) stream_flush(writer);
     char* at = writer->block + writer->used;
     writer->used += (uint32_t)(format_decimal(at, n) - at);
