@@ -304,7 +304,7 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     bool ok = reader.places != nullptr;
     read_entry entry = {};
     while (ok) {
-        token next = token_buffer_peek(&reader.tokens);
+        token next = *token_buffer_peek(&reader.tokens);
         int position = (int)(next.start - buf);
         // The old readings this one has passed are dropped; one that starts
         // here in the same state, after the change, reads on as before.
