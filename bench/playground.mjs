@@ -145,9 +145,10 @@ await page.evaluate((text) => window.playground.load(text), small);
 const picture = (await page.$('#tree-as-picture')) !== null;
 if (picture) await page.click('#tree-as-picture');
 await page.evaluate(() => {
-  const source = document.getElementById('source');
   const frames = (window.benchFrames = []);
-  source.addEventListener('input', (e) => {
+  // Caught on the way down, before the page's own handler, which may
+  // render the edit at once.
+  document.addEventListener('input', (e) => {
     const t0 = e.timeStamp;
     const before = window.playground.stats.updates;
     const check = () => {
@@ -160,7 +161,7 @@ await page.evaluate(() => {
       else requestAnimationFrame(check);
     };
     requestAnimationFrame(check);
-  });
+  }, true);
   const scroller = document.getElementById('scroller');
   scroller.scrollTop = scroller.scrollHeight / 2;
 });

@@ -71,7 +71,7 @@ function createAnalysis() {
       const t3 = performance.now();
       const errors = doc.errors.map((e) => e.toJSON());
       const t4 = performance.now();
-      const m = modelOf(text, bytes, tokens, errors);
+      const m = modelOf(text, bytes, tokens, errors, minicc.api.TOKEN_TYPES);
       buildRows(m, doc.statements);
       m.timings = { parse: t2 - t1, lex: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
       const transfer = [];
@@ -83,7 +83,9 @@ function createAnalysis() {
     }
   }
 
-  function modelOf(text, bytes, tokens, errors) {
+  // Token types are coded by their place in the module's table, so that the
+  // models of two texts share their codes.
+  function modelOf(text, bytes, tokens, errors, tokenTypes) {
     const n = tokens.length;
     const m = {
       size: bytes.length,
@@ -91,7 +93,7 @@ function createAnalysis() {
       errorOffset: Int32Array.from(errors, (e) => e.offset),
       lines: lineStarts(text),
       maps: bytes.length === text.length ? null : offsetMaps(text, bytes.length),
-      typeNames: [],
+      typeNames: [...tokenTypes],
       tokenCount: n,
       tokenType: new Uint8Array(n),
       tokenOffset: new Int32Array(n),
@@ -102,7 +104,7 @@ function createAnalysis() {
       tokenStop: new Int32Array(n),
       invalid: 0,
     };
-    const codes = new Map();
+    const codes = new Map(tokenTypes.map((type, code) => [type, code]));
     const floor = m.maps ? m.maps.floor : null;
     const ceil = m.maps ? m.maps.ceil : null;
     for (let i = 0; i < n; i++) {

@@ -8,6 +8,7 @@
 function createAnalysisClient() {
   const encoder = new TextEncoder();
   const kit = createAnalysis();
+  const edits = createEditAnalysis(kit);
   let minicc = null;
   let worker = null;
   const requests = new Map();
@@ -107,6 +108,9 @@ function createAnalysisClient() {
     },
     // The model of text made in the page, at once, without the maps.
     analyseNow: (text) => kit.analyse(minicc, text, encoder.encode(text)).model,
+    // The model of text made at once from the model of the text before it,
+    // or null where the whole text must be read.
+    analyseEdit: (model, text) => edits.analyseEdit(minicc, model, text),
     get worker() { return worker !== null; },
   };
 }

@@ -83,12 +83,14 @@ function createEditor({ lineStarts, onEdit }) {
     const value = source.value;
     const lines = countLines(value) + 1;
     let widest = 0;
+    let tab = value.indexOf('\t');  // the first tab from the line's start on, or -1
     for (let i = 0; i < value.length;) {
       const nl = value.indexOf('\n', i);
       const end = nl < 0 ? value.length : nl;
       let columns = end - i;
+      if (tab >= 0 && tab < i) tab = value.indexOf('\t', i);
       // A tab reaches the next multiple of 8.
-      if (value.lastIndexOf('\t', end) >= i) {
+      if (tab >= 0 && tab < end) {
         columns = 0;
         for (let k = i; k < end; k++) columns = value[k] === '\t' ? (columns + 8) & ~7 : columns + 1;
       }

@@ -198,10 +198,28 @@
   // Without it, a small source is analysed in the next frame and a large one
   // once typing pauses for about twice as long as its last analysis took, so
   // that keystrokes are never kept waiting behind a stale run.
+  // An edit that leaves most statements as they were is read at once, in
+  // the page, with only the statements around it read again.
   function schedule() {
     if (pendingSince === null) pendingSince = performance.now();
     clearTimeout(timer);
-    if (client.worker || lastCost < 12) timer = setTimeout(analyse, 0);
+    if (state.minicc && state.model && !running) {
+      const t0 = performance.now();
+      const since = pendingSince;
+      const text = editor.fullText();
+      if (text === state.model.text) {
+        pendingSince = null;
+        return;
+      }
+      const m = client.analyseEdit(state.model, text);
+      if (m) {
+        pendingSince = null;
+        apply(m, t0, since);
+        return;
+      }
+    }
+    if (client.worker) analyse();
+    else if (lastCost < 12) timer = setTimeout(analyse, 0);
     else timer = setTimeout(analyse, Math.min(1500, 2 * lastCost));
   }
 
@@ -312,6 +330,12 @@
   window.playground = {
     stats,
     analyse: (text) => client.analyseNow(text),
+    // The model of after made from that of before as an edit makes it, or
+    // null where the page reads after whole.
+    analyseEdit(before, after) {
+      const model = finishModel(client.analyseNow(before), before, new TextEncoder().encode(before));
+      return client.analyseEdit(model, after);
+    },
     get worker() { return client.worker; },
     load: (text) => load(text),
     get module() { return state.minicc; },

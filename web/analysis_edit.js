@@ -1,0 +1,197 @@
+// The model of an edited text made from the model before the edit, reading
+// again only the statements around the change: the module reads them as a
+// source of their own, and what lies after them is the old model shifted.
+// The reading of a statement depends on the text before it only through the
+// reader's state where it starts, so the part read again starts at a good
+// statement before the change and ends after a good statement past it whose
+// last token is the old one; where the state could differ (an `else` that
+// an open `if` might take), or the text is not all ASCII (the maps between
+// bytes and string indices would change too), there is no such model and
+// the page reads the whole text.
+'use strict';
+
+function createEditAnalysis(kit) {
+  const encoder = new TextEncoder();
+  const NOT_ASCII = /[^\x00-\x7f]/;
+
+  // The changed part of text against old: [start, oldEnd) of old became
+  // [start, newEnd) of text.
+  function changeOf(old, text) {
+    const shorter = Math.min(old.length, text.length);
+    let start = 0;
+    while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) start++;
+    let tail = 0;
+    while (tail < shorter - start && old.charCodeAt(old.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    return { start, oldEnd: old.length - tail, newEnd: text.length - tail };
+  }
+
+  // The first index of sorted a whose value is at least x.
+  const firstAtLeast = (a, x) => kit.lastAtMost(a, x - 1) + 1;
+
+  // An `else` where a statement starts is read by the reader's state: true
+  // if one of model m's stands at byte from or after, outside every statement.
+  function elseOutside(m, from) {
+    const code = m.typeNames.indexOf('TOKEN_ELSE');
+    for (let i = firstAtLeast(m.tokenOffset, from); i < m.tokenCount; i++) {
+      if (m.tokenType[i] === code && rowAt(m, m.tokenOffset[i]) < 0) return true;
+    }
+    return false;
+  }
+
+  // Whether ifs that a broken statement left open may be open at byte at of
+  // model m: they are the last error's (at or before at), and only where its
+  // statement has an `if`; it began after the good statement before it.
+  function mayLeaveIfsOpen(m, at) {
+    const k = kit.lastAtMost(m.errorOffset, at);
+    if (k < 0) return false;
+    const error = m.errorOffset[k];
+    const t = kit.lastAtMost(m.statementStart, error - 1);
+    const code = m.typeNames.indexOf('TOKEN_IF');
+    for (let i = firstAtLeast(m.tokenOffset, t >= 0 ? m.rowEnd[m.topRows[t]] : 0); i < m.tokenCount &&
+      m.tokenOffset[i] <= error; i++) {
+      if (m.tokenType[i] === code) return true;
+    }
+    return false;
+  }
+
+  // The model of text, made from model m of the text before; null where the
+  // whole text must be read.
+  function analyseEdit(minicc, m, text) {
+    if (m.maps || NOT_ASCII.test(text)) return null;
+    const t0 = performance.now();
+    const change = changeOf(m.text, text);
+    const delta = change.newEnd - change.oldEnd;
+    const starts = m.statementStart;
+    const count = starts.length;
+    // From the good statement before the one the change starts in...
+    const before = firstAtLeast(starts, change.start) - 2;
+    const from = before >= 0 ? starts[before] : 0;
+    // ...to the start of the statement after the first one past the change.
+    const after = firstAtLeast(starts, change.oldEnd) + 1;
+    const to = after < count ? starts[after] : m.size;
+    const toEnd = to === m.size;
+    // The reader's state where the part starts: the part is read from none.
+    if (from > 0 && mayLeaveIfsOpen(m, from)) return null;
+
+    const part = text.slice(from, to + delta);
+    const p = kit.analyse(minicc, part, encoder.encode(part)).model;
+    // Its first statement is good, so that the reading of the text before
+    // it does not change how it reads.
+    if (from > 0 && (p.topRows.length === 0 || p.statementStart[0] !== 0)) return null;
+    if (!toEnd) {
+      // It ends as the old text's does: with a good statement whose last
+      // token is the old one, which the old text's reading goes on from...
+      const lastToken = p.tokenCount - 2;  // before TOKEN_EOF
+      const last = p.topRows.length - 1;
+      if (last < 0 || lastToken < 0 || p.rowEnd[p.topRows[last]] !== p.tokenEnd[lastToken]) return null;
+      const oldStart = from + p.tokenOffset[lastToken] - delta;
+      const old = tokenAt(m, oldStart);
+      if (oldStart < change.oldEnd || old < 0 || m.tokenEnd[old] !== from + p.tokenEnd[lastToken] - delta ||
+        m.typeNames[m.tokenType[old]] !== p.typeNames[p.tokenType[lastToken]]) return null;
+      // ...with no ifs left open in either, where the rest reads them (at an
+      // error's note or an `else` where a statement starts).
+      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length || elseOutside(m, to);
+      if (readsState && (mayLeaveIfsOpen(m, to) || mayLeaveIfsOpen(p, p.size))) return null;
+    }
+    if (p.typeNames.length !== m.typeNames.length) return null;
+    const model = splice(m, p, text, from, to, delta);
+    model.timings = Object.assign({}, p.timings, { model: performance.now() - t0 - p.timings.parse - p.timings.lex -
+      p.timings.json });
+    return finishModel(model, text, encoder.encode(text));
+  }
+
+  // The model of the new text: old m's records before byte from, then the
+  // part's p shifted to from, then m's from byte to on, shifted by delta.
+  function splice(m, p, text, from, to, delta) {
+    const lines = kit.lineStarts(text);
+    const placeOf = (b) => {
+      const line = kit.lastAtMost(lines, b);
+      return { line: line + 1, column: b - lines[line] + 1 };
+    };
+    const toEnd = to === m.size;
+    // The lines and columns after the part: the line the part ends on moves
+    // sideways as well as down.
+    const oldTo = toEnd ? null : { line: m.tokenLine[tokenAt(m, to)], column: m.tokenColumn[tokenAt(m, to)] };
+    const newTo = toEnd ? null : placeOf(to + delta);
+    const fromPlace = placeOf(from);
+
+    // Tokens: [0, t0) of m, the part's (its TOKEN_EOF only at the end), [t1, n) of m.
+    const t0 = firstAtLeast(m.tokenOffset, from);
+    const t1 = toEnd ? m.tokenCount : firstAtLeast(m.tokenOffset, to);
+    const pt = toEnd ? p.tokenCount : p.tokenCount - 1;
+    const tokenShift = t0 + pt - t1;
+    const n = t0 + pt + (m.tokenCount - t1);
+    const out = {
+      size: m.size + delta, lines, maps: null, typeNames: m.typeNames, tokenCount: n, invalid: 0,
+      tokenType: new Uint8Array(n), tokenOffset: new Int32Array(n), tokenEnd: new Int32Array(n),
+      tokenLine: new Int32Array(n), tokenColumn: new Int32Array(n),
+    };
+    out.tokenType.set(m.tokenType.subarray(0, t0));
+    out.tokenType.set(p.tokenType.subarray(0, pt), t0);
+    out.tokenType.set(m.tokenType.subarray(t1), t0 + pt);
+    for (const [key, partShift, tailShift] of [['tokenOffset', from, delta], ['tokenEnd', from, delta]]) {
+      out[key].set(m[key].subarray(0, t0));
+      for (let i = 0; i < pt; i++) out[key][t0 + i] = p[key][i] + partShift;
+      for (let i = t1; i < m.tokenCount; i++) out[key][i + tokenShift] = m[key][i] + tailShift;
+    }
+    out.tokenLine.set(m.tokenLine.subarray(0, t0));
+    out.tokenColumn.set(m.tokenColumn.subarray(0, t0));
+    for (let i = 0; i < pt; i++) {
+      const first = p.tokenLine[i] === 1;
+      out.tokenLine[t0 + i] = p.tokenLine[i] + fromPlace.line - 1;
+      out.tokenColumn[t0 + i] = first ? p.tokenColumn[i] + fromPlace.column - 1 : p.tokenColumn[i];
+    }
+    for (let i = t1; i < m.tokenCount; i++) {
+      const same = m.tokenLine[i] === oldTo.line;
+      out.tokenLine[i + tokenShift] = m.tokenLine[i] + newTo.line - oldTo.line;
+      out.tokenColumn[i + tokenShift] = same ? m.tokenColumn[i] + newTo.column - oldTo.column : m.tokenColumn[i];
+    }
+    // ASCII only: string indices are byte offsets.
+    out.tokenStart = out.tokenOffset;
+    out.tokenStop = out.tokenEnd;
+    const invalid = m.typeNames.indexOf('TOKEN_INVALID');
+    for (let i = 0; i < n; i++) if (out.tokenType[i] === invalid) out.invalid++;
+
+    // Rows: those of m's statements before the part, the part's, and those
+    // of m's statements from byte to on.
+    const s0 = firstAtLeast(m.statementStart, from);
+    const s1 = toEnd ? m.topRows.length : firstAtLeast(m.statementStart, to);
+    const r0 = s0 < m.topRows.length ? m.topRows[s0] : m.rowCount;
+    const r1 = s1 < m.topRows.length ? m.topRows[s1] : m.rowCount;
+    const rowShift = r0 + p.rowCount - r1;
+    out.rowCount = r0 + p.rowCount + (m.rowCount - r1);
+    const shifted = (v, by) => (v < 0 ? v : v + by);
+    for (const [key, Type, partShift, tailShift] of [['rowDepth', Int32Array, 0, 0], ['rowKind', Uint8Array, 0, 0],
+      ['rowRole', Uint8Array, 0, 0], ['rowType', Uint8Array, 0, 0], ['rowStart', Int32Array, from, delta],
+      ['rowEnd', Int32Array, from, delta], ['rowToken', Int32Array, t0, tokenShift]]) {
+      const a = (out[key] = new Type(out.rowCount));
+      a.set(m[key].subarray(0, r0));
+      for (let r = 0; r < p.rowCount; r++) a[r0 + r] = shifted(p[key][r], partShift);
+      for (let r = r1; r < m.rowCount; r++) a[r + rowShift] = shifted(m[key][r], tailShift);
+    }
+    const tops = s0 + p.topRows.length + (m.topRows.length - s1);
+    out.topRows = new Int32Array(tops);
+    out.topRows.set(m.topRows.subarray(0, s0));
+    for (let t = 0; t < p.topRows.length; t++) out.topRows[s0 + t] = p.topRows[t] + r0;
+    for (let t = s1; t < m.topRows.length; t++) out.topRows[t + s0 + p.topRows.length - s1] = m.topRows[t] + rowShift;
+    out.statementStart = Int32Array.from(out.topRows, (r) => out.rowStart[r]);
+
+    // Errors: m's before the part, the part's and m's after it, each place
+    // moved to the new text. An error at the token a statement starts with
+    // is the reading's before it (which went on there): one at from > 0 is
+    // kept, one at to is the old part's.
+    const e0 = from > 0 ? firstAtLeast(m.errorOffset, from + 1) : 0;
+    const e1 = toEnd ? m.errors.length : firstAtLeast(m.errorOffset, to + 1);
+    const moved = (place, by) => Object.assign({}, place, { offset: place.offset + by }, placeOf(place.offset + by));
+    const movedError = (e, by) => Object.assign(moved(e, by), {
+      fix: e.fix && e.fix.map((edit) => ({ start: moved(edit.start, by), end: moved(edit.end, by), text: edit.text })),
+      related: e.related.map((r) => moved(r, by)),
+    });
+    out.errors = [...m.errors.slice(0, e0), ...p.errors.map((e) => movedError(e, from)),
+      ...m.errors.slice(e1).map((e) => movedError(e, delta))];
+    out.errorOffset = Int32Array.from(out.errors, (e) => e.offset);
+    return out;
+  }
+
+  return { analyseEdit, changeOf };
+}
