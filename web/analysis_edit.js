@@ -126,25 +126,21 @@ function createEditAnalysis(kit) {
       tokenType: new Uint8Array(n), tokenOffset: new Int32Array(n), tokenEnd: new Int32Array(n),
       tokenLine: new Int32Array(n), tokenColumn: new Int32Array(n),
     };
-    out.tokenType.set(m.tokenType.subarray(0, t0));
-    out.tokenType.set(p.tokenType.subarray(0, pt), t0);
-    out.tokenType.set(m.tokenType.subarray(t1), t0 + pt);
-    for (const [key, partShift, tailShift] of [['tokenOffset', from, delta], ['tokenEnd', from, delta]]) {
-      out[key].set(m[key].subarray(0, t0));
-      for (let i = 0; i < pt; i++) out[key][t0 + i] = p[key][i] + partShift;
-      for (let i = t1; i < m.tokenCount; i++) out[key][i + tokenShift] = m[key][i] + tailShift;
-    }
-    out.tokenLine.set(m.tokenLine.subarray(0, t0));
-    out.tokenColumn.set(m.tokenColumn.subarray(0, t0));
-    for (let i = 0; i < pt; i++) {
-      const first = p.tokenLine[i] === 1;
-      out.tokenLine[t0 + i] = p.tokenLine[i] + fromPlace.line - 1;
-      out.tokenColumn[t0 + i] = first ? p.tokenColumn[i] + fromPlace.column - 1 : p.tokenColumn[i];
-    }
-    for (let i = t1; i < m.tokenCount; i++) {
-      const same = m.tokenLine[i] === oldTo.line;
-      out.tokenLine[i + tokenShift] = m.tokenLine[i] + newTo.line - oldTo.line;
-      out.tokenColumn[i + tokenShift] = same ? m.tokenColumn[i] + newTo.column - oldTo.column : m.tokenColumn[i];
+    // Each array is m's before the part, the part's and m's after it.
+    const spliced = (a, key, partBy, tailBy) => {
+      a.set(m[key].subarray(0, t0));
+      copyShifted(a, t0, p[key], 0, pt, partBy);
+      copyShifted(a, t0 + pt, m[key], t1, m.tokenCount, tailBy);
+    };
+    spliced(out.tokenType, 'tokenType', 0, 0);
+    spliced(out.tokenOffset, 'tokenOffset', from, delta);
+    spliced(out.tokenEnd, 'tokenEnd', from, delta);
+    spliced(out.tokenLine, 'tokenLine', fromPlace.line - 1, newTo ? newTo.line - oldTo.line : 0);
+    spliced(out.tokenColumn, 'tokenColumn', 0, 0);
+    // The columns on the lines the part starts and ends on move sideways.
+    for (let i = 0; i < pt && p.tokenLine[i] === 1; i++) out.tokenColumn[t0 + i] += fromPlace.column - 1;
+    for (let i = t1; i < m.tokenCount && m.tokenLine[i] === oldTo.line; i++) {
+      out.tokenColumn[i + tokenShift] += newTo.column - oldTo.column;
     }
     // ASCII only: string indices are byte offsets.
     out.tokenStart = out.tokenOffset;
@@ -160,14 +156,13 @@ function createEditAnalysis(kit) {
     const r1 = s1 < m.topRows.length ? m.topRows[s1] : m.rowCount;
     const rowShift = r0 + p.rowCount - r1;
     out.rowCount = r0 + p.rowCount + (m.rowCount - r1);
-    const shifted = (v, by) => (v < 0 ? v : v + by);
-    for (const [key, Type, partShift, tailShift] of [['rowDepth', Int32Array, 0, 0], ['rowKind', Uint8Array, 0, 0],
+    for (const [key, Type, partBy, tailBy] of [['rowDepth', Int32Array, 0, 0], ['rowKind', Uint8Array, 0, 0],
       ['rowRole', Uint8Array, 0, 0], ['rowType', Uint8Array, 0, 0], ['rowStart', Int32Array, from, delta],
       ['rowEnd', Int32Array, from, delta], ['rowToken', Int32Array, t0, tokenShift]]) {
       const a = (out[key] = new Type(out.rowCount));
       a.set(m[key].subarray(0, r0));
-      for (let r = 0; r < p.rowCount; r++) a[r0 + r] = shifted(p[key][r], partShift);
-      for (let r = r1; r < m.rowCount; r++) a[r + rowShift] = shifted(m[key][r], tailShift);
+      copyShifted(a, r0, p[key], 0, p.rowCount, partBy);
+      copyShifted(a, r0 + p.rowCount, m[key], r1, m.rowCount, tailBy);
     }
     const tops = s0 + p.topRows.length + (m.topRows.length - s1);
     out.topRows = new Int32Array(tops);
@@ -190,7 +185,16 @@ function createEditAnalysis(kit) {
     out.errors = [...m.errors.slice(0, e0), ...p.errors.map((e) => movedError(e, from)),
       ...m.errors.slice(e1).map((e) => movedError(e, delta))];
     out.errorOffset = Int32Array.from(out.errors, (e) => e.offset);
+    // The tokens and rows that the part made, for what is found of them
+    // alone (as the lists' widths are).
+    out.edited = { tokens: [t0, t0 + pt], rows: [r0, r0 + p.rowCount] };
     return out;
+  }
+
+  // dst[at + k] = src[start + k] + by for src's [start, end), but for -1,
+  // which stands for no place and stays.
+  function copyShifted(dst, at, src, start, end, by) {
+    for (let i = start; i < end; i++) dst[at + i - start] = src[i] < 0 ? src[i] : src[i] + by;
   }
 
   return { analyseEdit, changeOf };

@@ -100,12 +100,17 @@
     };
   }
 
+  const sameRange = (a, b) => a === b || (a !== null && b !== null && a.start === b.start && a.end === b.end);
+  const sameChoice = (c) => sameRange(c.selection, state.selection) && c.tokenActive === state.tokenActive &&
+    c.treeActive === state.treeActive;
+
   // While an analysis is on its way, the model is of an older text: the
   // analysis takes the caret when it is done.
   function followCaret() {
     if (pendingSince !== null || running) return;
     const choice = caretChoice(state.model);
-    if (!choice) return;
+    // The caret moved by typing chooses what the edit's render chose.
+    if (!choice || sameChoice(choice)) return;
     Object.assign(state, choice);
     lists.reveal();
     picture.reveal();
@@ -252,7 +257,6 @@
 
   // A new model: the panes show it, with the caret's choice of it.
   function apply(m, t0, since) {
-    showSummary(m);
     const t1 = performance.now();
     Object.assign(state, {
       model: m,
@@ -263,6 +267,7 @@
     }, caretChoice(m));
     lists.reveal();
     render();
+    showSummary(m);
     const t2 = performance.now();
     if (!client.worker) lastCost = t2 - t0;
     stats.updates++;

@@ -6,7 +6,8 @@
 
 function createRowLists(page, editor) {
   const { LINE } = editor;
-  const MARGIN = 40;  // rows made beyond those in view
+  const MARGIN = 20;  // rows made beyond those in view
+  const WIDTH_PAUSE = 300;  // ms of no edit before the rows' width is found anew
 
   const within = (range, start, end) => range && start >= 0 && start >= range.start && end <= range.end;
   const place = (m, i) => m.tokenLine[i] + ':' + m.tokenColumn[i];
@@ -23,11 +24,12 @@ function createRowLists(page, editor) {
 
     list.render = function (view = list.measure()) {
       const m = page.state.model;
-      if (!m) return;
+      if (!m || element.hidden) return;
       if (list.model !== m) {
         list.model = m;
         list.count = key === 'tokenActive' ? m.tokenCount : m.rowCount;
-        list.width = widthOf(m);
+        list.width = m.edited ? Math.max(list.width, widthOf(m, ...(key === 'tokenActive' ? m.edited.tokens : m.edited.rows))) : widthOf(m, 0, list.count);
+        if (m.edited) widthOnPause(list, m);
       }
       const active = page.state[key];
       const first = Math.max(0, Math.floor(view.top / LINE) - MARGIN);
@@ -52,6 +54,18 @@ function createRowLists(page, editor) {
       if (active >= 0 && active < list.count) element.setAttribute('aria-activedescendant', element.id + '-' + active);
       else element.removeAttribute('aria-activedescendant');
     };
+
+    // While an edit's model is shown, the rows are as wide as the widest
+    // before it or of the rows it made; the widest of all rows once typing
+    // pauses, as a row that got shorter leaves the list too wide.
+    function widthOnPause(list, m) {
+      clearTimeout(list.widthTimer);
+      list.widthTimer = setTimeout(() => {
+        if (list.model !== m) return;
+        list.width = widthOf(m, 0, list.count);
+        rows.style.width = list.width + 'px';
+      }, WIDTH_PAUSE);
+    }
 
     list.reveal = function (i) {
       if (i < 0) return;
@@ -123,20 +137,21 @@ function createRowLists(page, editor) {
   const digits = (n) => (n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : n < 100000 ? 5 : String(n).length);
   const placeLength = (m, i) => digits(m.tokenLine[i]) + 1 + digits(m.tokenColumn[i]);
 
-  function tokenRowsWidth(m) {
+  // The widest of the rows [first, end).
+  function tokenRowsWidth(m, first, end) {
     const size = listMeasures();
     let widest = 0;
-    for (let i = 0; i < m.tokenCount; i++) {
+    for (let i = first; i < end; i++) {
       const columns = Math.max(8, placeLength(m, i)) + Math.max(17, typeOf(m, i).length) + tokenShownLength(m, i);
       widest = Math.max(widest, columns);
     }
     return Math.ceil(rowWidth(size, 0, widest));
   }
 
-  function treeRowsWidth(m) {
+  function treeRowsWidth(m, first, end) {
     const size = listMeasures();
     let widest = 0;
-    for (let i = 0; i < m.rowCount; i++) {
+    for (let i = first; i < end; i++) {
       const role = ROLES[m.rowRole[i]];
       const t = m.rowToken[i];
       let columns = role ? role.length + 2 : 0;

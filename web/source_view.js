@@ -5,11 +5,13 @@
 'use strict';
 
 function createSourceView(page, editor) {
-  const MARGIN = 40;  // lines made beyond those in view
+  const MARGIN = 20;  // lines made beyond those in view
   const LENS_ROOM = 28;  // characters an error's message box needs at the least
   const { LINE, scroller } = editor;
   const highlight = document.getElementById('highlight');
   const gutter = document.getElementById('gutter');
+
+  const numbered = { first: -1, last: -1 };  // the lines the gutter numbers
 
   const stepCaret = (mark) => '<span class="step-caret" data-step-offset="' + mark.offset + '"></span>';
 
@@ -97,9 +99,13 @@ function createSourceView(page, editor) {
     // A line end at the window's end keeps the layer as tall as its lines.
     highlight.innerHTML = html + '\n';
     highlight.style.top = first * LINE + 'px';
-    let numbers = '';
-    for (let l = first; l < last; l++) numbers += '<div>' + (l + 1) + '</div>';
-    gutter.innerHTML = numbers;
+    // Most renders, an edit's among them, keep the numbers that are there.
+    if (numbered.first !== first || numbered.last !== last) {
+      let numbers = '';
+      for (let l = first; l < last; l++) numbers += '<div>' + (l + 1) + '</div>';
+      gutter.innerHTML = numbers;
+      Object.assign(numbered, { first, last });
+    }
     gutter.style.transform = 'translateY(' + (first * LINE - top) + 'px)';
   }
 
