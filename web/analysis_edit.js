@@ -39,11 +39,12 @@ function createEditAnalysis(kit) {
   }
 
   // Whether ifs that a broken statement left open may be open at byte at of
-  // model m: they are the last error's (at or before at), and only where its
-  // statement has an `if`; it began after the good statement before it.
+  // model m: they are the last error's (at or before at), and only where it
+  // is a syntax error (a limit leaves none open, and expects nothing) in a
+  // statement with an `if`; that began after the good statement before it.
   function mayLeaveIfsOpen(m, at) {
     const k = kit.lastAtMost(m.errorOffset, at);
-    if (k < 0) return false;
+    if (k < 0 || m.errors[k].expected === null) return false;
     const error = m.errorOffset[k];
     const t = kit.lastAtMost(m.statementStart, error - 1);
     const code = m.typeNames.indexOf('TOKEN_IF');

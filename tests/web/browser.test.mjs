@@ -18,6 +18,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { launchChromium } from './chromium.mjs';
+import { randomProgram, rng } from './random_programs.mjs';
 
 const require = createRequire(import.meta.url);
 const sourceDir = process.env.MINICC_SOURCE_DIR ?? fileURLToPath(new URL('../..', import.meta.url));
@@ -796,6 +797,73 @@ test('Export SVG saves every diagram as an SVG file', async () => {
   assert.doesNotMatch(blank, /class="node/);
   await page.click('#tree-as-rows');
   assert.equal(await page.isVisible('#tree'), true);
+});
+
+// The page makes the model of an edit from the model before it, reading
+// again only the statements around the change; it must be the model of the
+// whole text, whatever the change does to the reading. Each model made so
+// is compared, field by field, with one made of the whole text.
+const sameModels = (edits) => page.evaluate((edits) => {
+  const FIELDS = ['size', 'lines', 'typeNames', 'tokenCount', 'invalid', 'tokenType', 'tokenOffset', 'tokenEnd',
+    'tokenLine', 'tokenColumn', 'tokenStart', 'tokenStop', 'rowCount', 'rowDepth', 'rowKind', 'rowRole', 'rowType',
+    'rowStart', 'rowEnd', 'rowToken', 'topRows', 'statementStart', 'errors', 'errorOffset'];
+  const plain = (v) => JSON.stringify(ArrayBuffer.isView(v) ? [...v] : v);
+  return edits.map(([before, after]) => {
+    const edited = window.playground.analyseEdit(before, after);
+    if (!edited) return { readAround: false, differ: [] };
+    const whole = window.playground.analyse(after);
+    return { readAround: true, differ: FIELDS.filter((f) => plain(edited[f]) !== plain(whole[f])) };
+  });
+}, edits);
+
+test('the model of an edit, read again around the change only, is that of the whole text', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 0\n');
+  const valid = 'return 0\nif (1) return 2\nif (1) return 2 else return 3\nif (1) if (2) return 3 else return 4\n' +
+    'if (1) return 2 else if (3) return 4 else return 5\nreturn 9\n';
+  const broken = valid.replace('if (1) return 2 else return 3', 'if (1) retu7rn 2 else return 3');
+  const nested = 'return 1\n' + 'if (1) '.repeat(1001) + 'return 2\nreturn 3\nreturn 4\nreturn 5\n';
+  // [what, before, after, whether only the statements around are read]
+  const cases = [
+    ['a key that breaks a keyword', valid, broken, true],
+    ['the key taken back', broken, valid, true],
+    ['a statement typed at the end', valid, valid + 'return 1', true],
+    ['a statement typed at the start', valid, 'return 7 ' + valid, true],
+    ['an else put after an if, which takes it', valid, valid.replace('return 9', 'else return 9'), true],
+    ['two lines joined', valid, valid.replace('return 2\nif', 'return 2 if'), true],
+    ['a line end in a constant', valid, valid.replace('return 4\n', 'return 4\r\n5\n'), true],
+    ['a line comment that runs past the statements read', valid, valid.replace('if (1) if', '// if (1) if'), undefined],
+    ['an edit after the nesting limit', nested, nested.replace('return 4', 'return 44'), true],
+    // An error's `if` left open may take a later `else`: the page reads all.
+    ['an edit after a broken if', 'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 3\nelse return 4\n',
+      'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 33\nelse return 4\n', false],
+    ['text that is not ASCII', valid, valid + '\u00e9', false],
+  ];
+  const results = await sameModels(cases.map(([, before, after]) => [before, after]));
+  cases.forEach(([what, , , readAround], k) => {
+    assert.deepEqual(results[k].differ, [], what);
+    if (readAround !== undefined) assert.equal(results[k].readAround, readAround, what);
+  });
+
+  // Random edits of random programs with errors anywhere: keys typed and
+  // taken back, pieces of statements put in, runs of bytes deleted.
+  const next = rng(20);
+  const pieces = ['7', ' ', '\n', '\r\n', '\t', 'x', ';', '(', ')', 'if', 'else', 'return', 'if (1) ', ' else ',
+    'return 1\n', '/*', '//', '#'];
+  const edits = [];
+  for (let p = 0; p < 60; p++) {
+    let text = randomProgram(next, { statements: 12, damage: 3 }).toString('latin1').replace(/[^\x00-\x7f]/g, '?');
+    for (let k = 0; k < 25; k++) {
+      const start = next(text.length + 1);
+      const end = Math.min(text.length, start + (next(4) ? next(3) : next(30)));
+      const after = text.slice(0, start) + (next(3) ? pieces[next(pieces.length)] : '') + text.slice(end);
+      edits.push([text, after]);
+      text = after;
+    }
+  }
+  const random = await sameModels(edits);
+  random.forEach((r, k) => assert.deepEqual(r.differ, [], JSON.stringify(edits[k])));
+  assert.ok(random.some((r) => r.readAround) && random.some((r) => !r.readAround));
+  assert.deepEqual(pageErrors, []);
 });
 
 test('the tree is used with the keyboard', async () => {
