@@ -4,7 +4,7 @@
 # of web/ beside it, with the one library it uses (d3-hierarchy, from web/'s
 # npm ci); and the tests that compare it with the native command.
 set(MINICC_WEB_PAGE web/index.html web/playground.css web/playground.js web/analysis.js web/model.js web/text.js
-    web/analysis_edit.js web/analysis_client.js web/editor.js web/source_view.js web/row_lists.js web/picture.js web/fixes.js web/steps.js
+    web/analysis_edit.js web/analysis_client.js web/editor.js web/kept_parts.js web/source_view.js web/row_lists.js web/picture.js web/fixes.js web/steps.js
     web/address.js web/splitters.js web/examples_menu.js)
 set(MINICC_WEB_API ${PROJECT_SOURCE_DIR}/web/module/api.js)
 set(MINICC_WEB_DOCUMENT ${PROJECT_SOURCE_DIR}/web/module/document.js)

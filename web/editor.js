@@ -13,8 +13,8 @@
 
 function createEditor({ lineStarts, onEdit }) {
   const LINE = 20;  // px, the line height (--line)
-  const CHUNK = 600;  // lines in the textarea of a large source
-  const EDGE = 150;  // lines from the window's edge at which it moves
+  const CHUNK = 200;  // lines in the textarea of a large source: each key lays them all out
+  const EDGE = 50;  // lines from the window's edge at which it moves
 
   const $ = (id) => document.getElementById(id);
   const source = $('source');

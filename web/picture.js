@@ -42,6 +42,8 @@ function createPicture(page) {
   style.textContent = STYLE;
   svg.append(style, drawing);
   const empty = document.getElementById('picture-empty');
+  // Each diagram a group, kept where a render leaves it as it was.
+  const itemParts = createKeptParts(drawing, () => document.createElementNS(SVG_NS, 'g'));
 
   // The view: picture coordinates to the pane's, x * k + tx.
   const zoom = { k: 1, tx: 0, ty: 0 };
@@ -291,10 +293,12 @@ function createPicture(page) {
     };
     const from = Math.max(0, lastAtMost(made.top, -zoom.ty / zoom.k));
     const to = (view.height - zoom.ty) / zoom.k;
-    let html = '';
-    for (let n = from; n < made.items.length && made.top[n] < to; n++) html += drawItem(n, lit);
-    drawing.innerHTML = html;
-    drawing.setAttribute('transform', 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')');
+    const items = [];
+    for (let n = from; n < made.items.length && made.top[n] < to; n++) items.push(drawItem(n, lit));
+    itemParts.draw(items);
+    // Set only when it changes: a transform set lays the picture out again.
+    const transform = 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')';
+    if (drawing.getAttribute('transform') !== transform) drawing.setAttribute('transform', transform);
   }
 
   // --- Zoom, pan and the linked places ----------------------------------

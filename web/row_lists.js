@@ -16,6 +16,12 @@ function createRowLists(page, editor) {
     const rows = document.createElement('div');
     rows.className = 'rows';
     element.append(rows);
+    // Each row kept where a render leaves it as it was, in a box of none.
+    const parts = createKeptParts(rows, () => {
+      const part = document.createElement('div');
+      part.className = 'row-part';
+      return part;
+    });
     // The widest row's width, in px, made once for each model, so that the
     // list scrolls sideways rather than cut a row.
     const list = { element, key, count: 0, width: 0, model: null, rangeOfRow };
@@ -38,17 +44,17 @@ function createRowLists(page, editor) {
       // The tree row most inside the hovered bytes, for bytes that no row
       // lies within (a keyword, a parenthesis).
       const hovered = page.state.hover ? rowAt(m, page.state.hover.start) : -1;
-      let html = '';
+      const rowHtml = [];
       for (let i = first; i < last; i++) {
         const row = describe(m, i, range, hovered);
         let cls = 'row';
         if (row.hl) cls += ' hl';
         if (i === active) cls += ' active';
-        html += '<div class="' + cls + '" id="' + element.id + '-' + i + '" role="' + rowRole + '" data-index="' + i +
+        rowHtml.push('<div class="' + cls + '" id="' + element.id + '-' + i + '" role="' + rowRole + '" data-index="' + i +
           '" style="top:' + i * LINE + 'px;padding-left:' + (0.6 + (row.depth || 0) * 1.5) + 'rem"' +
-          (i === active ? ' aria-selected="true"' : ' aria-selected="false"') + (row.attrs || '') + '>' + row.html + '</div>';
+          (i === active ? ' aria-selected="true"' : ' aria-selected="false"') + (row.attrs || '') + '>' + row.html + '</div>');
       }
-      rows.innerHTML = html;
+      parts.draw(rowHtml);
       rows.style.height = list.count * LINE + 'px';
       rows.style.width = list.width ? list.width + 'px' : '';
       if (active >= 0 && active < list.count) element.setAttribute('aria-activedescendant', element.id + '-' + active);

@@ -12,6 +12,8 @@ function createSourceView(page, editor) {
   const gutter = document.getElementById('gutter');
 
   const numbered = { first: -1, last: -1 };  // the lines the gutter numbers
+  // Each line an element, kept where a render leaves it as it was.
+  const lineParts = createKeptParts(highlight, () => document.createElement('div'));
 
   const stepCaret = (mark) => '<span class="step-caret" data-step-offset="' + mark.offset + '"></span>';
 
@@ -26,6 +28,7 @@ function createSourceView(page, editor) {
       // Before the first analysis (the module still loading), the text as
       // it stands, uncoloured, so that the page is never blank.
       highlight.innerHTML = escapeHtml(editor.source.value) + '\n';
+      lineParts.forget();
       highlight.style.top = editor.windowLines().first * LINE + 'px';
       return;
     }
@@ -59,7 +62,9 @@ function createSourceView(page, editor) {
         if (inside) end = Math.min(end, he);
         else if (hs > a && hs < end) end = hs;
         const text = escapeHtml(m.text.slice(a, end));
-        html += inside ? '<span class="hl">' + text + '</span>' : text;
+        // Highlighted lines are each a span of their own, so that every
+        // line's HTML stands alone.
+        html += inside ? '<span class="hl">' + text.replace(/\n/g, '</span>\n<span class="hl">') + '</span>' : text;
         a = end;
       }
     }
@@ -96,8 +101,9 @@ function createSourceView(page, editor) {
     gap(pos, to);
     // No token stands at the end of the input: a caret marks a step there.
     if (mark && mark.eof && to === m.text.length) html += stepCaret(mark);
-    // A line end at the window's end keeps the layer as tall as its lines.
-    highlight.innerHTML = html + '\n';
+    const lineHtml = html.split('\n');
+    if (last < lines) lineHtml.pop();  // after the window's last line end
+    lineParts.draw(lineHtml);
     highlight.style.top = first * LINE + 'px';
     // Most renders, an edit's among them, keep the numbers that are there.
     if (numbered.first !== first || numbered.last !== last) {

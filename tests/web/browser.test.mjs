@@ -221,7 +221,7 @@ test('a long source is edited in the middle and at its end', async () => {
   await page.waitForFunction((text) => window.playground.text === text, edited);
 
   // The arrow keys and Backspace cross the window's edges: from the top,
-  // 700 lines down (past the 600 the window holds at first), then join that
+  // 700 lines down (past the lines the window holds at first), then join that
   // line to the one before it.
   await page.keyboard.press('Control+Home');
   for (let i = 0; i < 700; i++) await page.keyboard.press('ArrowDown');
