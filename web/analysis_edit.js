@@ -16,12 +16,22 @@ function createEditAnalysis(kit) {
 
   // The changed part of text against old: [start, oldEnd) of old became
   // [start, newEnd) of text.
+  // The common start and end are found by halving, comparing whole slices
+  // (which the engine does far faster than a loop over the characters).
   function changeOf(old, text) {
     const shorter = Math.min(old.length, text.length);
-    let start = 0;
-    while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) start++;
-    let tail = 0;
-    while (tail < shorter - start && old.charCodeAt(old.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    const longest = (same) => {
+      let lo = 0;
+      let hi = shorter;
+      while (lo < hi) {
+        const mid = (lo + hi + 1) >>> 1;
+        if (same(mid)) lo = mid;
+        else hi = mid - 1;
+      }
+      return lo;
+    };
+    const start = longest((n) => old.slice(0, n) === text.slice(0, n));
+    const tail = longest((n) => n <= shorter - start && old.slice(old.length - n) === text.slice(text.length - n));
     return { start, oldEnd: old.length - tail, newEnd: text.length - tail };
   }
 
@@ -195,7 +205,8 @@ function createEditAnalysis(kit) {
   // dst[at + k] = src[start + k] + by for src's [start, end), but for -1,
   // which stands for no place and stays.
   function copyShifted(dst, at, src, start, end, by) {
-    for (let i = start; i < end; i++) dst[at + i - start] = src[i] < 0 ? src[i] : src[i] + by;
+    if (by === 0) dst.set(src.subarray(start, end), at);
+    else for (let i = start; i < end; i++) dst[at + i - start] = src[i] < 0 ? src[i] : src[i] + by;
   }
 
   return { analyseEdit, changeOf };

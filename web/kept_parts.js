@@ -29,6 +29,8 @@ function createKeptParts(container, makeElement) {
 
   // Draws the parts of htmls, in order.
   function draw(htmls) {
+    // What the container held besides the parts drawn goes.
+    if (drawn.length === 0) container.replaceChildren();
     const next = [];
     let i = 0;  // the first drawn part neither kept nor dropped yet
     for (const html of htmls) {
@@ -52,7 +54,8 @@ function createKeptParts(container, makeElement) {
     drawn = next;
   }
 
-  // For a container whose content was written otherwise.
+  // For a container whose content was written otherwise: the next draw
+  // makes every part anew.
   const forget = () => { drawn = []; };
 
   return { draw, forget };
