@@ -180,7 +180,7 @@ console.log(`edits of a 100 KB source with ${picture ? `the picture shown (${dra
   ` median of ${frames.length}:` +
   ` input event to the frame after the render ${median(of('frame')).toFixed(1)} ms (max ${max(of('frame')).toFixed(1)} ms),` +
   ` to the render's end ${median(of('rendered')).toFixed(1)} ms;` +
-  ` the analysis in the worker (its timings added up) ${median(of('analysis')).toFixed(1)} ms,` +
+  ` the analysis (its timings added up) ${median(of('analysis')).toFixed(1)} ms,` +
   ` the page's render ${median(of('render')).toFixed(1)} ms`);
 
 await context.close();
