@@ -15,9 +15,9 @@ function createEditAnalysis(kit) {
   const NOT_ASCII = /[^\x00-\x7f]/;
 
   // The changed part of text against old: [start, oldEnd) of old became
-  // [start, newEnd) of text.
-  // The common start and end are found by halving, comparing whole slices
-  // (which the engine does far faster than a loop over the characters).
+  // [start, newEnd) of text. The common start and end are found by halving,
+  // comparing whole slices, which the engine does far faster than a loop
+  // over the characters.
   function changeOf(old, text) {
     const shorter = Math.min(old.length, text.length);
     const longest = (same) => {
