@@ -12,6 +12,7 @@
   const errorList = $('errors');
   const grid = document.querySelector('main');
   const ERRORS_LISTED = 500;  // errors listed below the editor; all are marked
+  const READ_WITH_THE_KEY = 256 * 1024;  // characters of a text whose edit is read as the key is
 
   const state = {
     model: null,  // the analysis of the text the panes show (model.js)
@@ -198,31 +199,46 @@
   let rerun = false;
   let waiting = [];  // the resolvers of load()s, for the update that shows their text
 
-  // With the worker, an edit is analysed as soon as the one before it is
+  // An edit that leaves most statements as they were is read in the page,
+  // with only the statements around it read again: at once in a text of up
+  // to READ_WITH_THE_KEY characters; in a longer one, whose copies of the
+  // model take longer than a frame, after the frame that shows the key, so
+  // that the key itself never waits.
+  function schedule() {
+    if (pendingSince === null) pendingSince = performance.now();
+    clearTimeout(timer);
+    if (!state.minicc || !state.model) return analyseWhole();
+    if (editor.fullText().length <= READ_WITH_THE_KEY) {
+      if (!readEdit()) analyseWhole();
+      return;
+    }
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      timer = setTimeout(() => readEdit() || analyseWhole(), 0);
+    });
+  }
+
+  // The model of the text from the model shown and the edit, applied; false
+  // where the whole text must be read.
+  function readEdit() {
+    if (running) return false;  // the run on its way reads the text again
+    if (pendingSince === null) return true;  // shown already
+    const t0 = performance.now();
+    const since = pendingSince;
+    const text = editor.fullText();
+    const m = text === state.model.text ? state.model : client.analyseEdit(state.model, text);
+    if (!m) return false;
+    pendingSince = null;
+    if (m !== state.model) apply(m, t0, since);
+    return true;
+  }
+
+  // The whole text read: with the worker, as soon as the run before is
   // done, and a run whose text is stale by then is followed by one more.
   // Without it, a small source is analysed in the next frame and a large one
   // once typing pauses for about twice as long as its last analysis took, so
   // that keystrokes are never kept waiting behind a stale run.
-  // An edit that leaves most statements as they were is read at once, in
-  // the page, with only the statements around it read again.
-  function schedule() {
-    if (pendingSince === null) pendingSince = performance.now();
-    clearTimeout(timer);
-    if (state.minicc && state.model && !running) {
-      const t0 = performance.now();
-      const since = pendingSince;
-      const text = editor.fullText();
-      if (text === state.model.text) {
-        pendingSince = null;
-        return;
-      }
-      const m = client.analyseEdit(state.model, text);
-      if (m) {
-        pendingSince = null;
-        apply(m, t0, since);
-        return;
-      }
-    }
+  function analyseWhole() {
     if (client.worker) analyse();
     else if (lastCost < 12) timer = setTimeout(analyse, 0);
     else timer = setTimeout(analyse, Math.min(1500, 2 * lastCost));

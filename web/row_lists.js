@@ -38,8 +38,11 @@ function createRowLists(page, editor) {
         if (m.edited) widthOnPause(list, m);
       }
       const active = page.state[key];
-      const first = Math.max(0, Math.floor(view.top / LINE) - MARGIN);
-      const last = Math.min(list.count, Math.ceil((view.top + view.height) / LINE) + MARGIN);
+      // The list of a shorter model scrolls back as far as its rows reach,
+      // as the browser will once they are written.
+      const top = Math.min(view.top, Math.max(0, list.count * LINE - view.height));
+      const first = Math.max(0, Math.floor(top / LINE) - MARGIN);
+      const last = Math.min(list.count, Math.ceil((top + view.height) / LINE) + MARGIN);
       const range = page.state.hover || page.state.selection;
       // The tree row most inside the hovered bytes, for bytes that no row
       // lies within (a keyword, a parenthesis).
