@@ -866,6 +866,18 @@ test('the model of an edit, read again around the change only, is that of the wh
   assert.deepEqual(pageErrors, []);
 });
 
+test('a shorter text loaded into lists scrolled far down shows its rows', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 1\n'.repeat(3000));
+  await page.evaluate(() => {
+    for (const id of ['tokens', 'tree']) document.getElementById(id).scrollTop = 1e6;
+  });
+  await page.waitForTimeout(100);
+  await page.evaluate(() => document.getElementById('source').blur());
+  await page.evaluate((text) => window.playground.load(text), 'return 1\nreturn 2\n');
+  assert.equal(await page.$$eval('#tokens .row', (rows) => rows.length), 5);
+  assert.equal(await page.$$eval('#tree .row', (rows) => rows.length), 4);
+});
+
 test('the tree is used with the keyboard', async () => {
   await page.evaluate((text) => window.playground.load(text), 'return 0\nif (1) return 2 else return 3\n');
   await page.mouse.move(0, 0);
