@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_fault.h"
 #include "code_actions.h"
 #include "completion.h"
 #include "json_rpc.h"
@@ -279,6 +280,84 @@ TEST(LspServer, RequestsOnDocumentsOfEachShape) {
         EXPECT_NE(result.output.find(c.answer), std::string::npos) << result.output;
         lsp_server_release(&server);
     }
+}
+
+// Memory running out at any one allocation of a change read in part: the
+// document is read whole again, and the diagnostics are those of a fresh
+// reading.
+TEST(LspServer, AChangeThatRunsOutOfMemoryIsReadWholeAgain) {
+    std::string inserted;
+    for (int i = 0; i < 100; i++) inserted += "if (1 return 2\n";
+    std::string insert = R"([{"range": {"start": {"line": 1, "character": 0}, )"
+                         R"("end": {"line": 1, "character": 0}}, "text": )" +
+                         json(inserted).dump() + "}]";
+    std::string full =
+        "[{\"text\": " + json("x\n" + inserted + "return 1\nretrun 3\n").dump() + "}]";
+    lsp_server fresh = opened();
+    std::string want = handle(&fresh, did_change("3", full)).output;
+    lsp_server_release(&fresh);
+    ASSERT_NE(want.find("expected ')'"), std::string::npos) << want;
+    each_allocation_failing([&](long n) {
+        lsp_server server = opened_with("x\nreturn 1\nretrun 3\n");
+        fail_allocation(n);
+        EXPECT_EQ(handle(&server, did_change("3", insert)).output, want);
+        lsp_server_release(&server);
+    });
+}
+
+// Memory running out at any one allocation of the reading of an opened
+// text: one diagnostic says so, every request on the document gets an
+// answer, and the next change reads it whole again.
+TEST(LspServer, ATextWhoseReadingRunsOutOfMemory) {
+    const char* text = "if (1) return 2 else return 3\nretrun 3\n";
+    lsp_server fresh = opened_with(text);
+    std::string want = handle(&fresh, did_change("3", "[]")).output;
+    lsp_server_release(&fresh);
+    const std::string requests[] = {
+        request("textDocument/semanticTokens/full", "{" + text_document + "}"),
+        request("textDocument/documentSymbol", "{" + text_document + "}"),
+        request("textDocument/foldingRange", "{" + text_document + "}"),
+        request("textDocument/selectionRange",
+                "{" + text_document + R"(, "positions": [{"line": 0, "character": 0}]})"),
+        request("textDocument/formatting", "{" + text_document + "}"),
+        request("textDocument/rangeFormatting",
+                "{" + text_document +
+                    R"(, "range": {"start": {"line": 0, "character": 0}, )"
+                    R"("end": {"line": 1, "character": 0}}, "options": {}})"),
+        request("textDocument/documentHighlight", at(0, 0)),
+        request("textDocument/hover", at(0, 0)),
+        request("textDocument/definition", at(0, 0)),
+        request("textDocument/completion", at(0, 0)),
+        request("textDocument/codeAction",
+                "{" + text_document +
+                    R"(, "range": {"start": {"line": 0, "character": 0}, )"
+                    R"("end": {"line": 1, "character": 0}}, "context": {"diagnostics": []}})"),
+    };
+    // Opened again, the text is read whole.
+    std::string open_again =
+        std::string(R"({"jsonrpc": "2.0", "method": "textDocument/didOpen", )") +
+        R"("params": {"textDocument": {"uri": ")" + uri +
+        R"(", "languageId": "c", "version": 2, "text": )" + json(text).dump() + "}}}";
+    bool out_of_memory_seen = false;
+    each_allocation_failing([&](long n) {
+        lsp_server server = opened();
+        fail_allocation(n);
+        handled read = handle(&server, open_again);
+        if (!allocation_failed()) fail_allocation(-1);
+        if (read.output.find("ran out of memory") != std::string::npos) {
+            out_of_memory_seen = true;
+            for (const std::string& body : requests) {
+                SCOPED_TRACE(body);
+                std::string answer = handle(&server, body).output;
+                EXPECT_TRUE(answer.find("\"result\"") != std::string::npos ||
+                            answer.find("\"error\"") != std::string::npos)
+                    << answer;
+            }
+        }
+        EXPECT_EQ(handle(&server, did_change("3", "[]")).output, want);
+        lsp_server_release(&server);
+    });
+    EXPECT_TRUE(out_of_memory_seen);
 }
 
 // Messages that are not JSON-RPC 2.0, or neither a request, a notification

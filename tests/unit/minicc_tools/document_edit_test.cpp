@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <random>
 #include <string>
 #include <vector>
 
+#include "allocation_fault.h"
 #include "document_difference.h"
 #include "escaped_text.h"
 #include "memory_limit.h"
@@ -197,6 +200,47 @@ TEST(document_edit_death, memory_running_out_in_a_change) {
             exit(0);
         },
         testing::ExitedWithCode(0), "^no memory$");
+}
+
+// Memory running out at any one allocation of a change that adds many errors
+// between old ones: the change says so, and the errors it leaves listed are
+// whole (each message still readable, for the sanitizer) until the document
+// is freed; with none failing, the change equals a full reading.
+TEST(document_edit, each_allocation_failing_in_a_change) {
+    std::string inserted;
+    for (int i = 0; i < 100; i++) inserted += "if (1 return 2\n";
+    each_allocation_failing([&](long n) {
+        std::string text = "x\nreturn 1\nretrun 3\n";
+        minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+        ASSERT_NE(document, nullptr);
+        fail_allocation(n);
+        bool changed = apply(document, &text, {2, 0, inserted});
+        if (!allocation_failed()) {
+            // Past the change's allocations: the checks below get theirs.
+            fail_allocation(-1);
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(against_full_reading(document, text), "");
+        } else {
+            EXPECT_FALSE(changed);
+            size_t listed = 0;
+            for (size_t i = 0; i < document->error_count; i++) {
+                listed += strlen(document->errors[i].message) > 0;
+            }
+            EXPECT_EQ(listed, document->error_count);
+        }
+        minicc_document_free(document);
+    });
+}
+
+// A text past what a place can count is refused before it is read.
+TEST(document_edit, a_text_past_int32_max_is_refused) {
+    std::string text = "return 1\n";
+    minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+    size_t huge = (size_t)INT32_MAX + 1;
+    EXPECT_EQ(document_open((const uint8_t*)text.data(), huge), nullptr);
+    EXPECT_FALSE(document_change(document, (const uint8_t*)text.data(), huge, 0, 0, 0));
+    minicc_document_free(document);
 }
 
 }  // namespace
