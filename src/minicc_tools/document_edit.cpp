@@ -125,9 +125,9 @@ static int error_reach(const uint8_t* buf, int size, token found) {
     for (int i = 0; i < 3; i++) {
         if (lexer_next_token(&lexer).type == TOKEN_EOF) return size + 1;
     }
-    int reach = lexer.offset + 1;
-    int character_end = (int)(found.start - buf) + 4;
-    return reach > character_end ? reach : character_end;
+    // Three tokens of a byte or more after the found one: past the four
+    // bytes of its character too.
+    return lexer.offset + 1;
 }
 
 // The offset of the first byte of offset's line.
@@ -224,7 +224,8 @@ static bool splice_errors(document_store* store, size_t at, size_t dropped, new_
     for (size_t i = at; i < at + dropped; i++) free((void*)store->errors[i].message);
     size_t wanted = count - dropped + made->count;
     if (wanted > store->error_capacity) {
-        size_t capacity = store->error_capacity ? store->error_capacity : 64;
+        // Not 0: the arrays hold the count > 0 errors.
+        size_t capacity = store->error_capacity;
         while (capacity < wanted) capacity *= 2;
         auto* errors = (minicc_error*)realloc(store->errors, capacity * sizeof(minicc_error));
         if (errors) store->errors = errors;
@@ -355,7 +356,6 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
             int error_end = error_reach(buf, size, read.found);
             if (error_end > reach) reach = error_end;
         }
-        if (reach > size + 1) reach = size + 1;
         if (store->entry_front > 0 && store->entries[store->entry_front - 1].reach > reach) {
             reach = store->entries[store->entry_front - 1].reach;
         }

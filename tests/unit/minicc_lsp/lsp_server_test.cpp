@@ -13,6 +13,7 @@
 #include "completion.h"
 #include "json_rpc.h"
 #include "lexer.h"
+#include "memory_limit.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -162,6 +163,10 @@ TEST(LspServer, WrongParamsOfEachKind) {
         {request("textDocument/selectionRange", "{" + text_document + R"(, "positions": 3})"), "",
          "positions is not an array", "return 1"},
         {request("initialize", "{}"), "", "initialized already", "return 1"},
+        {request("textDocument/codeAction", "{" + text_document + R"(, "range": 5})"), "",
+         "invalid params: range", "return 1"},
+        // An id below 0 is a number still, given back as it came.
+        {R"({"jsonrpc": "2.0", "id": -3, "method": "shutdown"})", "", R"("id":-3)", "return 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -263,6 +268,13 @@ TEST(LspServer, RequestsOnDocumentsOfEachShape) {
          R"("newText":"")"},
         {"   return 1\n", request("textDocument/formatting", "{" + text_document + "}"),
          R"("newText":"")"},
+        // An error before the range leaves its statements to be laid out.
+        {"return x\nreturn  1\n",
+         request("textDocument/rangeFormatting",
+                 "{" + text_document +
+                     R"(, "range": {"start": {"line": 1, "character": 0}, )"
+                     R"("end": {"line": 1, "character": 9}}, "options": {}})"),
+         R"("start":{"character":7,"line":1})"},
         // Hover names the statement a token is in.
         {"return 1", request("textDocument/hover", at(0, 0)), "STATEMENT_RETURN"},
         // Hover over an else names its if statement.
@@ -358,6 +370,28 @@ TEST(LspServer, ATextWhoseReadingRunsOutOfMemory) {
         lsp_server_release(&server);
     });
     EXPECT_TRUE(out_of_memory_seen);
+}
+
+// An answer too large for the memory left is replaced by an error that says
+// so.
+TEST(LspServerDeath, AnAnswerTooLargeForTheMemoryLeft) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    EXPECT_EXIT(
+        {
+            std::string text;
+            for (int i = 0; i < (1 << 19); i++) text += "return 1\n";
+            lsp_server server = opened_with(text);
+            std::string body = request("textDocument/documentSymbol", "{" + text_document + "}");
+            limit_address_space(16u << 20);
+            message_output_clear(&server.output);
+            lsp_server_handle(&server, body.data(), body.size());
+            std::string answer(message_output_data(&server.output),
+                               message_output_size(&server.output));
+            fprintf(stderr, "%s", answer.substr(answer.find("\r\n\r\n") + 4).c_str());
+            exit(0);
+        },
+        testing::ExitedWithCode(0),
+        R"(^\{"error":\{"code":-32803,"message":"out of memory writing the answer"\},"id":9,"jsonrpc":"2.0"\}$)");
 }
 
 // Messages that are not JSON-RPC 2.0, or neither a request, a notification

@@ -209,27 +209,31 @@ TEST(document_edit_death, memory_running_out_in_a_change) {
 TEST(document_edit, each_allocation_failing_in_a_change) {
     std::string inserted;
     for (int i = 0; i < 100; i++) inserted += "if (1 return 2\n";
-    each_allocation_failing([&](long n) {
-        std::string text = "x\nreturn 1\nretrun 3\n";
-        minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
-        ASSERT_NE(document, nullptr);
-        fail_allocation(n);
-        bool changed = apply(document, &text, {2, 0, inserted});
-        if (!allocation_failed()) {
-            // Past the change's allocations: the checks below get theirs.
-            fail_allocation(-1);
-            EXPECT_TRUE(changed);
-            EXPECT_EQ(against_full_reading(document, text), "");
-        } else {
-            EXPECT_FALSE(changed);
-            size_t listed = 0;
-            for (size_t i = 0; i < document->error_count; i++) {
-                listed += strlen(document->errors[i].message) > 0;
+    // Between old errors, and after the last one.
+    for (size_t at : {2, 20}) {
+        each_allocation_failing([&](long n) {
+            SCOPED_TRACE(testing::Message() << "inserted at " << at);
+            std::string text = "x\nreturn 1\nretrun 3\n";
+            minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+            ASSERT_NE(document, nullptr);
+            fail_allocation(n);
+            bool changed = apply(document, &text, {at, 0, inserted});
+            if (!allocation_failed()) {
+                // Past the change's allocations: the checks below get theirs.
+                fail_allocation(-1);
+                EXPECT_TRUE(changed);
+                EXPECT_EQ(against_full_reading(document, text), "");
+            } else {
+                EXPECT_FALSE(changed);
+                size_t listed = 0;
+                for (size_t i = 0; i < document->error_count; i++) {
+                    listed += strlen(document->errors[i].message) > 0;
+                }
+                EXPECT_EQ(listed, document->error_count);
             }
-            EXPECT_EQ(listed, document->error_count);
-        }
-        minicc_document_free(document);
-    });
+            minicc_document_free(document);
+        });
+    }
 }
 
 // A text past what a place can count is refused before it is read.
