@@ -208,7 +208,7 @@ TEST(document_edit_death, memory_running_out_in_a_change) {
 // is freed; with none failing, the change equals a full reading.
 TEST(document_edit, each_allocation_failing_in_a_change) {
     std::string inserted;
-    for (int i = 0; i < 100; i++) inserted += "if (1 return 2\n";
+    for (int i = 0; i < 100; i++) inserted += "return x\n";
     // Between old errors, and after the last one.
     for (size_t at : {2, 20}) {
         each_allocation_failing([&](long n) {
