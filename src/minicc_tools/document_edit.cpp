@@ -243,6 +243,8 @@ static bool splice_errors(document_store* store, size_t at, size_t dropped, new_
                         tail * sizeof(error_extras));
             }
             store->document.error_count = count - dropped;
+            // Either array may have moved.
+            store->document.errors = store->errors;
             return false;
         }
         store->error_capacity = capacity;
