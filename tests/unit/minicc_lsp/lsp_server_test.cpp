@@ -162,6 +162,8 @@ TEST(LspServer, WrongParamsOfEachKind) {
          "return 1"},
         {request("textDocument/selectionRange", "{" + text_document + R"(, "positions": 3})"), "",
          "positions is not an array", "return 1"},
+        {request("textDocument/selectionRange", "{" + text_document + "}"), "",
+         "positions is not an array", "return 1"},
         {request("initialize", "{}"), "", "initialized already", "return 1"},
         {request("textDocument/codeAction", "{" + text_document + R"(, "range": 5})"), "",
          "invalid params: range", "return 1"},
