@@ -12,3 +12,11 @@ def minicc_parse() -> str:
     if not path:
         pytest.fail("MINICC_PARSE names no minicc-parse (ctest sets it)")
     return path
+
+
+@pytest.fixture(scope="session")
+def minicc_format() -> str:
+    path = os.environ.get("MINICC_FORMAT")
+    if not path:
+        pytest.fail("MINICC_FORMAT names no minicc-format (ctest sets it)")
+    return path

@@ -1,20 +1,11 @@
 """minicc.format and minicc.fix against minicc-format and minicc-format --fix."""
 
-import os
 import subprocess
 
 import pytest
 
 import minicc
 from test_minicc import CASES
-
-
-@pytest.fixture(scope="session")
-def minicc_format() -> str:
-    path = os.environ.get("MINICC_FORMAT")
-    if not path:
-        pytest.fail("MINICC_FORMAT names no minicc-format (ctest sets it)")
-    return path
 
 
 def command(minicc_format: str, source: bytes, *options: str) -> subprocess.CompletedProcess:
