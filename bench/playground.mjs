@@ -7,7 +7,8 @@
 // the delay from each typed key to the next frame and from an edit to the
 // panes' update; and, in a 100 KB source with the tree shown as a picture,
 // the time from each edit's input event to the first frame after the render
-// that shows it (median of 20 edits).
+// that shows it (median of 20 edits), in a page of its own and in the page
+// that held the 1 MB source.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -106,12 +107,12 @@ for (const size of [100 * 1024, 1024 * 1024]) {
 // drawn after its input, and, for each burst of keys, from the first key that
 // the last update's text holds to that update.
 await page.evaluate(() => {
-  const source = document.getElementById('source');
   const keys = (window.benchKeys = []);
-  source.addEventListener('keydown', (e) => {
+  window.benchKeyDown = (e) => {
     const t0 = e.timeStamp;
     requestAnimationFrame(() => keys.push(performance.now() - t0));
-  });
+  };
+  document.getElementById('source').addEventListener('keydown', window.benchKeyDown);
 });
 // To the middle of the text, and a click there puts the caret in it.
 await page.evaluate(() => {
@@ -130,7 +131,12 @@ for (let burst = 0; burst < 3; burst++) {
     window.playground.text === window.playground.source, before);
   latencies.push(await page.evaluate(() => window.playground.stats.last.latency));
 }
-const keys = await page.evaluate(() => window.benchKeys);
+// The frame asked for at each key is drawn between the key and its input
+// event: it would delay the frame of each edit measured below.
+const keys = await page.evaluate(() => {
+  document.getElementById('source').removeEventListener('keydown', window.benchKeyDown);
+  return window.benchKeys;
+});
 const edited = await page.evaluate(() => window.playground.source.split('return 42\n').length - 1);
 const max = (a) => Math.max(...a);
 console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at 60 ms a key: key to next frame median` +
@@ -139,49 +145,62 @@ console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at
 
 // Edits of a 100 KB source with the picture shown, one at a time: from the
 // input event to the requestAnimationFrame after the render of its text.
-await page.setViewportSize({ width: 1024, height: 768 });
-await page.evaluate((text) => window.playground.load(text), small);
-// (An older page, without the picture, is measured with its rows.)
-const picture = (await page.$('#tree-as-picture')) !== null;
-if (picture) await page.click('#tree-as-picture');
-await page.evaluate(() => {
-  const frames = (window.benchFrames = []);
-  // Caught on the way down, before the page's own handler, which may
-  // render the edit at once.
-  document.addEventListener('input', (e) => {
-    const t0 = e.timeStamp;
-    const before = window.playground.stats.updates;
-    const check = () => {
-      const p = window.playground;
-      if (p.stats.updates > before && p.text === p.source) {
-        const last = p.stats.last;
-        frames.push({ frame: performance.now() - t0, rendered: last.latency,
-          analysis: last.lex + last.parse + last.json + last.model, render: last.render });
-      }
-      else requestAnimationFrame(check);
-    };
-    requestAnimationFrame(check);
-  }, true);
-  const scroller = document.getElementById('scroller');
-  scroller.scrollTop = scroller.scrollHeight / 2;
-});
-await page.waitForTimeout(200);
-const middle = await page.locator('#scroller').boundingBox();
-await page.mouse.click(middle.x + 100, middle.y + middle.height / 2);
-for (let k = 0; k < 20; k++) {
-  if (k % 2) await page.keyboard.press('Backspace');
-  else await page.keyboard.type('7');
-  await page.waitForFunction((n) => window.benchFrames.length > n, k);
+// Measured in a page of its own, and again in the page that held the 1 MB
+// source above, which draws the same edits slower (its history, not its
+// state: its panes then hold what the fresh page's do).
+async function editsOf(page, where) {
+  await page.bringToFront();
+  await page.setViewportSize({ width: 1024, height: 768 });
+  await page.evaluate((text) => window.playground.load(text), small);
+  // (An older page, without the picture, is measured with its rows.)
+  const picture = (await page.$('#tree-as-picture')) !== null;
+  if (picture) await page.click('#tree-as-picture');
+  await page.evaluate(() => {
+    const frames = (window.benchFrames = []);
+    // Caught on the way down, before the page's own handler, which may
+    // render the edit at once.
+    document.addEventListener('input', (e) => {
+      const t0 = e.timeStamp;
+      const before = window.playground.stats.updates;
+      const check = () => {
+        const p = window.playground;
+        if (p.stats.updates > before && p.text === p.source) {
+          const last = p.stats.last;
+          frames.push({ frame: performance.now() - t0, rendered: last.latency,
+            analysis: last.lex + last.parse + last.json + last.model, render: last.render });
+        }
+        else requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    }, true);
+    const scroller = document.getElementById('scroller');
+    scroller.scrollTop = scroller.scrollHeight / 2;
+  });
+  await page.waitForTimeout(200);
+  const middle = await page.locator('#scroller').boundingBox();
+  await page.mouse.click(middle.x + 100, middle.y + middle.height / 2);
+  for (let k = 0; k < 20; k++) {
+    if (k % 2) await page.keyboard.press('Backspace');
+    else await page.keyboard.type('7');
+    await page.waitForFunction((n) => window.benchFrames.length > n, k);
+  }
+  const frames = await page.evaluate(() => window.benchFrames);
+  const drawn = await page.$$eval('#picture .node', (es) => es.length);
+  const of = (key) => frames.map((f) => f[key]);
+  const f = (x) => x.toFixed(1);
+  console.log(`edits of a 100 KB source ${where} with ${picture ? `the picture shown (${drawn} nodes drawn)` : 'the tree as rows'},` +
+    ` median of ${frames.length}:` +
+    ` input event to the frame after the render ${f(median(of('frame')))} ms (slowest ${f(max(of('frame')))} ms),` +
+    ` to the render's end ${f(median(of('rendered')))} ms (slowest ${f(max(of('rendered')))} ms);` +
+    ` the analysis (its timings added up) ${f(median(of('analysis')))} ms,` +
+    ` the page's render ${f(median(of('render')))} ms,` +
+    ` from the render's end to the frame ${f(median(frames.map((x) => x.frame - x.rendered)))} ms`);
 }
-const frames = await page.evaluate(() => window.benchFrames);
-const drawn = await page.$$eval('#picture .node', (es) => es.length);
-const of = (key) => frames.map((f) => f[key]);
-console.log(`edits of a 100 KB source with ${picture ? `the picture shown (${drawn} nodes drawn)` : 'the tree as rows'},` +
-  ` median of ${frames.length}:` +
-  ` input event to the frame after the render ${median(of('frame')).toFixed(1)} ms (max ${max(of('frame')).toFixed(1)} ms),` +
-  ` to the render's end ${median(of('rendered')).toFixed(1)} ms;` +
-  ` the analysis (its timings added up) ${median(of('analysis')).toFixed(1)} ms,` +
-  ` the page's render ${median(of('render')).toFixed(1)} ms`);
+const own = await context.newPage();
+await own.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+await own.waitForSelector('body[data-ready]');
+await editsOf(own, 'in a page of its own');
+await editsOf(page, 'in the page that held the 1 MB source');
 
 await context.close();
 fs.rmSync(profile, { recursive: true, force: true });

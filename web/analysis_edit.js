@@ -68,9 +68,12 @@ function createEditAnalysis(kit) {
   // The model of text, made from model m of the text before; null where the
   // whole text must be read.
   function analyseEdit(minicc, m, text) {
-    if (m.maps || NOT_ASCII.test(text)) return null;
+    // A model without maps is of an ASCII text: the text is so if what the
+    // change put in is.
+    if (m.maps) return null;
     const t0 = performance.now();
     const change = changeOf(m.text, text);
+    if (NOT_ASCII.test(text.slice(change.start, change.newEnd))) return null;
     const delta = change.newEnd - change.oldEnd;
     const starts = m.statementStart;
     const count = starts.length;
@@ -85,7 +88,8 @@ function createEditAnalysis(kit) {
     if (from > 0 && mayLeaveIfsOpen(m, from)) return null;
 
     const part = text.slice(from, to + delta);
-    const p = kit.analyse(minicc, part, encoder.encode(part)).model;
+    const partBytes = encoder.encode(part);
+    const p = kit.analyse(minicc, part, partBytes).model;
     // Its first statement is good, so that the reading of the text before
     // it does not change how it reads.
     if (from > 0 && (p.topRows.length === 0 || p.statementStart[0] !== 0)) return null;
@@ -101,20 +105,33 @@ function createEditAnalysis(kit) {
         m.typeNames[m.tokenType[old]] !== p.typeNames[p.tokenType[lastToken]]) return null;
       // ...with no ifs left open in either, where the rest reads them (at an
       // error's note or an `else` where a statement starts).
-      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length || elseOutside(m, to);
+      // (Only an error leaves a token outside every statement.)
+      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length || (m.errors.length > 0 && elseOutside(m, to));
       if (readsState && (mayLeaveIfsOpen(m, to) || mayLeaveIfsOpen(p, p.size))) return null;
     }
     if (p.typeNames.length !== m.typeNames.length) return null;
-    const model = splice(m, p, text, from, to, delta);
+    const model = splice(m, p, from, to, delta);
+    // ASCII: the bytes are m's around the part's.
+    const bytes = new Uint8Array(model.size);
+    bytes.set(m.bytes.subarray(0, from));
+    bytes.set(partBytes, from);
+    bytes.set(m.bytes.subarray(to), from + partBytes.length);
     model.timings = Object.assign({}, p.timings, { model: performance.now() - t0 - p.timings.parse - p.timings.lex -
       p.timings.json });
-    return finishModel(model, text, encoder.encode(text));
+    return finishModel(model, text, bytes);
   }
 
   // The model of the new text: old m's records before byte from, then the
   // part's p shifted to from, then m's from byte to on, shifted by delta.
-  function splice(m, p, text, from, to, delta) {
-    const lines = kit.lineStarts(text);
+  function splice(m, p, from, to, delta) {
+    // The line starts: m's up to from, the part's after its first, m's
+    // after to.
+    const l0 = kit.lastAtMost(m.lines, from) + 1;
+    const l1 = kit.lastAtMost(m.lines, to) + 1;
+    const lines = new Int32Array(l0 + p.lines.length - 1 + m.lines.length - l1);
+    lines.set(m.lines.subarray(0, l0));
+    copyShifted(lines, l0, p.lines, 1, p.lines.length, from);
+    copyShifted(lines, l0 + p.lines.length - 1, m.lines, l1, m.lines.length, delta);
     const placeOf = (b) => {
       const line = kit.lastAtMost(lines, b);
       return { line: line + 1, column: b - lines[line] + 1 };
@@ -157,7 +174,9 @@ function createEditAnalysis(kit) {
     out.tokenStart = out.tokenOffset;
     out.tokenStop = out.tokenEnd;
     const invalid = m.typeNames.indexOf('TOKEN_INVALID');
-    for (let i = 0; i < n; i++) if (out.tokenType[i] === invalid) out.invalid++;
+    out.invalid = m.invalid;
+    for (let i = t0; i < t1; i++) if (m.tokenType[i] === invalid) out.invalid--;
+    for (let i = 0; i < pt; i++) if (p.tokenType[i] === invalid) out.invalid++;
 
     // Rows: those of m's statements before the part, the part's, and those
     // of m's statements from byte to on.

@@ -11,20 +11,18 @@ function createKeptParts(container, makeElement) {
   const NAMES = ['data-offset', 'data-error-offset', 'data-step-offset', 'data-start', 'data-end'];
   const SELECTOR = NAMES.map((name) => '[' + name + ']').join(', ');
   const LOOKAHEAD = 8;  // parts looked past for one to keep: as many as an edit or a scroll adds
-  let drawn = [];  // {element, key: the HTML without its places' values, html}
+  // {element, key: the HTML without its places' values, values: theirs,
+  // places: the element's attributes that hold them, found when first set}
+  let drawn = [];
 
-  // The places' values in the order of the HTML, which is the order of the
-  // elements and of each one's attributes.
-  function setPlaces(element, html) {
-    const values = [...html.matchAll(PLACES)].map((match) => match[2]);
-    let k = 0;
+  // The places' attributes in the order of the HTML, which is the order of
+  // the elements and of each one's attributes.
+  function placesOf(element) {
+    const places = [];
     for (const e of element.querySelectorAll(SELECTOR)) {
-      for (const attribute of e.attributes) {
-        if (!NAMES.includes(attribute.name)) continue;
-        if (attribute.value !== values[k]) attribute.value = values[k];
-        k++;
-      }
+      for (const attribute of e.attributes) if (NAMES.includes(attribute.name)) places.push(attribute);
     }
+    return places;
   }
 
   // Draws the parts of htmls, in order.
@@ -34,21 +32,29 @@ function createKeptParts(container, makeElement) {
     const next = [];
     let i = 0;  // the first drawn part neither kept nor dropped yet
     for (const html of htmls) {
-      const key = html.replace(PLACES, ' $1');
+      const values = [];
+      const key = html.replace(PLACES, (match, name, value) => {
+        values.push(value);
+        return ' ' + name;
+      });
       let j = i;
       while (j < drawn.length && j < i + LOOKAHEAD && drawn[j].key !== key) j++;
       if (j < drawn.length && drawn[j].key === key) {
         for (; i < j; i++) drawn[i].element.remove();
         const part = drawn[i++];
-        if (part.html !== html) setPlaces(part.element, html);
-        part.html = html;
+        for (let k = 0; k < values.length; k++) {
+          if (part.values[k] === values[k]) continue;
+          if (!part.places) part.places = placesOf(part.element);
+          part.places[k].value = values[k];
+        }
+        part.values = values;
         next.push(part);
         continue;
       }
       const element = makeElement();
       element.innerHTML = html;
       container.insertBefore(element, i < drawn.length ? drawn[i].element : null);
-      next.push({ element, key, html });
+      next.push({ element, key, values, places: null });
     }
     for (; i < drawn.length; i++) drawn[i].element.remove();
     drawn = next;

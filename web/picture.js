@@ -168,11 +168,18 @@ function createPicture(page) {
     return build(m.topRows[item]);
   }
 
-  // Item n laid out: its nodes with their places, left-aligned at MARGIN.
-  function layoutOf(n) {
-    let layout = made.layouts.get(n);
-    if (layout) return layout;
-    const root = d3.hierarchy(hierarchyOf(made.model, made.items[n]), (d) => d.children);
+  // A diagram's places depend on its shape alone (every box is the same
+  // size): the shape of a hierarchy, as a key.
+  const shapeOf = (d) => (d.role ? d.role[0] : '') + (d.children && d.children.length ? '(' + d.children.map(shapeOf).join() + ')' : '');
+
+  // The places of each shape drawn so far, made by d3 once: an edit lays out
+  // again only a statement whose shape it changed. Each is [x, y] for the
+  // nodes in the order of descendants(), and the width.
+  const SHAPES_KEPT = 4096;
+  const shapes = new Map();
+  function placesOf(root, shape) {
+    let places = shapes.get(shape);
+    if (places) return places;
     d3.tree().nodeSize([NODE_W + SIBLING, LEVEL]).separation((a, b) => (a.parent === b.parent ? 1 : 1.2))(root);
     const nodes = root.descendants();
     let left = Infinity;
@@ -181,8 +188,24 @@ function createPicture(page) {
       left = Math.min(left, d.x);
       right = Math.max(right, d.x);
     }
-    for (const d of nodes) d.x += MARGIN + NODE_W / 2 - left;
-    layout = { nodes, width: right - left + NODE_W + 2 * MARGIN };
+    places = { xy: nodes.map((d) => [d.x + MARGIN + NODE_W / 2 - left, d.y]), width: right - left + NODE_W + 2 * MARGIN };
+    if (shapes.size >= SHAPES_KEPT) shapes.clear();
+    shapes.set(shape, places);
+    return places;
+  }
+
+  // Item n laid out: its nodes with their places, left-aligned at MARGIN.
+  function layoutOf(n) {
+    let layout = made.layouts.get(n);
+    if (layout) return layout;
+    const data = hierarchyOf(made.model, made.items[n]);
+    const root = d3.hierarchy(data, (d) => d.children);
+    const places = placesOf(root, shapeOf(data));
+    const nodes = root.descendants();
+    nodes.forEach((d, k) => {
+      [d.x, d.y] = places.xy[k];
+    });
+    layout = { nodes, width: places.width };
     made.widest = Math.max(made.widest, layout.width);
     made.layouts.set(n, layout);
     return layout;
@@ -280,6 +303,7 @@ function createPicture(page) {
       // A shorter text may leave the view past its diagrams.
       clampView(view);
     }
+    if (page.state.reveal && page.state.reveal.picture) reveal(view);
     empty.hidden = made.items.length > 0;
     const range = page.state.hover || page.state.selection;
     // The node most inside the hovered bytes, for bytes no node lies within.
@@ -299,6 +323,11 @@ function createPicture(page) {
     // Set only when it changes: a transform set lays the picture out again.
     const transform = 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')';
     if (drawing.getAttribute('transform') !== transform) drawing.setAttribute('transform', transform);
+    // The pane's size in pixels, not as a share of it: an SVG sized so is
+    // laid out whole (every text in it) whenever anything else on the page is.
+    const width = view.width + 'px';
+    const height = view.height + 'px';
+    if (svg.style.width !== width || svg.style.height !== height) Object.assign(svg.style, { width, height });
   }
 
   // --- Zoom, pan and the linked places ----------------------------------
@@ -320,6 +349,11 @@ function createPicture(page) {
     });
   }
 
+  // The picture follows its pane's size (render sets it in pixels).
+  new ResizeObserver(() => {
+    if (!pane.hidden) redraw();
+  }).observe(pane);
+
   function zoomBy(factor, x = pane.clientWidth / 2, y = pane.clientHeight / 2) {
     const k = Math.max(ZOOM_MIN, Math.min(ZOOM_MAX, zoom.k * factor));
     zoom.tx = x - ((x - zoom.tx) * k) / zoom.k;
@@ -335,10 +369,8 @@ function createPicture(page) {
   }
 
   // Brings the diagram of the chosen row or of the selected error into view.
-  function reveal() {
+  function reveal(view) {
     const m = page.state.model;
-    if (pane.hidden || !m) return;
-    if (!made || made.model !== m) made = makeItems(m);
     const r = activeRow(m);
     let n = -1;
     if (r >= 0) n = made.statementItem[lastAtMost(m.topRows, r)];
@@ -349,8 +381,8 @@ function createPicture(page) {
     if (n < 0) return;
     const y = made.top[n] * zoom.k + zoom.ty;
     const bottom = made.top[n + 1] * zoom.k + zoom.ty;
-    if (y < 0 || bottom > pane.clientHeight) zoom.ty = -made.top[n] * zoom.k + MARGIN;
-    clampView();
+    if (y < 0 || bottom > view.height) zoom.ty = -made.top[n] * zoom.k + MARGIN;
+    clampView(view);
   }
 
   // The node under an event, and the bytes it stands for.
@@ -458,5 +490,5 @@ function createPicture(page) {
     setTimeout(() => URL.revokeObjectURL(url), 0);
   });
 
-  return { measure, render, reveal, exportSvg };
+  return { measure, render, exportSvg };
 }

@@ -26,6 +26,8 @@
     // The step the Steps view shows, marked in the source: {offset, end,
     // eof} for a token, {offset, start, leave} for the end of a statement.
     mark: null,
+    // The panes that the next render scrolls to the choice: {lists, picture}.
+    reveal: null,
   };
 
   function update(patch) {
@@ -40,6 +42,7 @@
     sourceView.render(views[0]);
     lists.render(views[1]);
     picture.render(views[2]);
+    state.reveal = null;
   }
 
   const client = createAnalysisClient();
@@ -92,8 +95,8 @@
     const selection = end > start ? { start, end } : i >= 0 ? { start: m.tokenOffset[i], end: m.tokenEnd[i] } : null;
     const line = lastAtMost(m.lines, Math.min(chosen.start, m.text.length));
     const column = start - m.indexOf(m.lines[line]) + 1;
-    caretLine.textContent = 'Line ' + (line + 1) + ', column ' + column + ' (byte ' + start + ')' +
-      (end > start ? ', ' + (end - start) + ' bytes selected' : '');
+    setText(caretLine, 'Line ' + (line + 1) + ', column ' + column + ' (byte ' + start + ')' +
+      (end > start ? ', ' + (end - start) + ' bytes selected' : ''));
     return {
       selection,
       tokenActive: i >= 0 ? i : lastAtMost(m.tokenOffset, start),
@@ -112,9 +115,7 @@
     const choice = caretChoice(state.model);
     // The caret moved by typing chooses what the edit's render chose.
     if (!choice || sameChoice(choice)) return;
-    Object.assign(state, choice);
-    lists.reveal();
-    picture.reveal();
+    Object.assign(state, choice, { reveal: { lists: true, picture: true } });
     render();
   }
   document.addEventListener('selectionchange', followCaret);
@@ -131,7 +132,9 @@
   // --- The errors below the editor ----------------------------------------
 
   // Each error with its place, its message, its note and its fix's button;
-  // a long list stops after ERRORS_LISTED of them.
+  // a long list stops after ERRORS_LISTED of them. Written only when it
+  // changes, as most keys leave it as it was.
+  let errorsShown = null;
   function showErrors(m) {
     const errors = m.errors;
     let html = '';
@@ -146,6 +149,8 @@
     if (listed < errors.length) {
       html += '<li class="more">and ' + (errors.length - listed) + ' more, marked in the source</li>';
     }
+    if (html === errorsShown) return;
+    errorsShown = html;
     errorList.innerHTML = html;
     errorList.hidden = errors.length === 0;
   }
@@ -175,18 +180,24 @@
     goToError(+item.dataset.gotoOffset);
   });
 
+  // A text set to what it holds is still laid out again, and a heading's
+  // lays out the pane under it (the picture's text is slow to lay out).
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+
   function showSummary(m) {
     const errors = m.errors.length;
     const statements = m.topRows.length;
-    $('tokens-count').textContent = '(' + m.tokenCount + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')';
-    $('tree-count').textContent = '(' + statements + ' statement' + (statements === 1 ? '' : 's') + ')';
+    setText($('tokens-count'), '(' + m.tokenCount + (m.invalid ? ', ' + m.invalid + ' invalid' : '') + ')');
+    setText($('tree-count'), '(' + statements + ' statement' + (statements === 1 ? '' : 's') + ')');
     showErrors(m);
     // Only the verdict is announced; the figures change with every key.
     const verdict = errors ? errors + (errors === 1 ? ' error' : ' errors') :
       m.invalid ? 'Parsed, with invalid tokens' : 'Parsed';
-    if (status.textContent !== verdict) status.textContent = verdict;
+    setText(status, verdict);
     const t = m.timings;
-    $('timing').textContent = '· ' + m.size + ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms';
+    setText($('timing'), '· ' + m.size + ' bytes · lex ' + t.lex.toFixed(1) + ' ms, parse ' + t.parse.toFixed(1) + ' ms');
   }
 
   // --- Analyses as the text changes ---------------------------------------
@@ -280,8 +291,8 @@
       selection: null,
       tokenActive: Math.min(state.tokenActive, m.tokenCount - 1),
       treeActive: Math.min(state.treeActive, m.rowCount - 1),
+      reveal: { lists: true, picture: false },
     }, caretChoice(m));
-    lists.reveal();
     render();
     showSummary(m);
     const t2 = performance.now();
@@ -338,8 +349,7 @@
     $('picture').hidden = view !== 'picture';
     $('tree-as-rows').setAttribute('aria-pressed', String(view === 'rows'));
     $('tree-as-picture').setAttribute('aria-pressed', String(view === 'picture'));
-    picture.reveal();
-    render();
+    update({ reveal: { lists: false, picture: true } });
   }
   $('tree-as-rows').addEventListener('click', () => showTreeAs('rows'));
   $('tree-as-picture').addEventListener('click', () => showTreeAs('picture'));

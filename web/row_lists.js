@@ -31,6 +31,9 @@ function createRowLists(page, editor) {
     list.render = function (view = list.measure()) {
       const m = page.state.model;
       if (!m || element.hidden) return;
+      // The chosen row brought into view, from the view measured before
+      // any part wrote.
+      if (page.state.reveal && page.state.reveal.lists) view = list.reveal(page.state[key], view);
       if (list.model !== m) {
         list.model = m;
         list.count = key === 'tokenActive' ? m.tokenCount : m.rowCount;
@@ -76,11 +79,16 @@ function createRowLists(page, editor) {
       }, WIDTH_PAUSE);
     }
 
-    list.reveal = function (i) {
-      if (i < 0) return;
+    // Scrolls row i into view; the view after it.
+    list.reveal = function (i, view = list.measure()) {
+      if (i < 0) return view;
       const top = i * LINE;
-      if (top < element.scrollTop) element.scrollTop = top;
-      else if (top + LINE > element.scrollTop + element.clientHeight) element.scrollTop = top + LINE - element.clientHeight;
+      let scrolled = view.top;
+      if (top < view.top) scrolled = top;
+      else if (top + LINE > view.top + view.height) scrolled = top + LINE - view.height;
+      if (scrolled === view.top) return view;
+      element.scrollTop = scrolled;
+      return { top: scrolled, height: view.height };
     };
 
     element.addEventListener('scroll', () => requestAnimationFrame(() => list.render()));
@@ -226,11 +234,6 @@ function createRowLists(page, editor) {
     render(views = this.measure()) {
       tokenList.render(views[0]);
       treeList.render(views[1]);
-    },
-    // Scrolls the lists to their chosen rows.
-    reveal() {
-      tokenList.reveal(page.state.tokenActive);
-      treeList.reveal(page.state.treeActive);
     },
   };
 }

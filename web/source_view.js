@@ -173,8 +173,15 @@ function createSourceView(page, editor) {
 
   // The token under the pointer is hovered: the layer under the textarea is
   // hit-tested too, its token spans sitting exactly under the characters.
+  // The browser also sends a move for a pointer that stays where it is, at
+  // the frame after each key: that one changes nothing (typing drops the
+  // hover) and is not hit-tested.
   const source = editor.source;
+  let pointer = '';
   source.addEventListener('mousemove', (e) => {
+    const at = e.clientX + ',' + e.clientY + ',' + scroller.scrollTop + ',' + scroller.scrollLeft;
+    if (at === pointer) return;
+    pointer = at;
     const m = page.state.model;
     const span = document.elementsFromPoint(e.clientX, e.clientY).find((el) => el.dataset && el.dataset.token);
     const offset = span ? +span.dataset.offset : -1;
@@ -187,7 +194,10 @@ function createSourceView(page, editor) {
     const k = tokenAt(m, offset);
     if (k >= 0) page.update({ hover: { start: m.tokenOffset[k], end: m.tokenEnd[k] } });
   });
-  source.addEventListener('mouseleave', () => page.update({ hover: null }));
+  source.addEventListener('mouseleave', () => {
+    pointer = '';
+    page.update({ hover: null });
+  });
 
   return { measure, render, reveal };
 }
