@@ -179,6 +179,15 @@ async function editsOf(page, where) {
   await page.waitForTimeout(200);
   const middle = await page.locator('#scroller').boundingBox();
   await page.mouse.click(middle.x + 100, middle.y + middle.height / 2);
+  // The caret just after the first constant from where the click put it,
+  // so that each edit is a digit typed into a constant, and deleted.
+  await page.evaluate(() => {
+    const source = document.getElementById('source');
+    const digits = /\d+/g;
+    digits.lastIndex = source.selectionStart;
+    const found = digits.exec(source.value);
+    source.setSelectionRange(found.index + found[0].length, found.index + found[0].length);
+  });
   for (let k = 0; k < 20; k++) {
     if (k % 2) await page.keyboard.press('Backspace');
     else await page.keyboard.type('7');

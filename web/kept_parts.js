@@ -25,36 +25,64 @@ function createKeptParts(container, makeElement) {
     return places;
   }
 
-  // Draws the parts of htmls, in order.
+  // Draws the parts of htmls, in order. Old and new parts are matched as a
+  // diff would, looking LOOKAHEAD parts ahead on either side: a new part
+  // that an old one ahead matches drops the old ones before it, an old part
+  // that a new one ahead matches has those new ones put before it, and
+  // where neither is found the old part is replaced, so that a run of
+  // changed parts (the rows of a line whose columns moved) leaves the rest
+  // kept.
   function draw(htmls) {
     // What the container held besides the parts drawn goes.
     if (drawn.length === 0) container.replaceChildren();
-    const next = [];
-    let i = 0;  // the first drawn part neither kept nor dropped yet
-    for (const html of htmls) {
+    const news = htmls.map((html) => {
       const values = [];
       const key = html.replace(PLACES, (match, name, value) => {
         values.push(value);
         return ' ' + name;
       });
-      let j = i;
-      while (j < drawn.length && j < i + LOOKAHEAD && drawn[j].key !== key) j++;
-      if (j < drawn.length && drawn[j].key === key) {
-        for (; i < j; i++) drawn[i].element.remove();
-        const part = drawn[i++];
-        for (let k = 0; k < values.length; k++) {
-          if (part.values[k] === values[k]) continue;
-          if (!part.places) part.places = placesOf(part.element);
-          part.places[k].value = values[k];
-        }
-        part.values = values;
-        next.push(part);
+      return { html, key, values };
+    });
+    const next = [];
+    const make = (part, before) => {
+      const element = makeElement();
+      element.innerHTML = part.html;
+      container.insertBefore(element, before ? before.element : null);
+      next.push({ element, key: part.key, values: part.values, places: null });
+    };
+    const keep = (old, part) => {
+      for (let k = 0; k < part.values.length; k++) {
+        if (old.values[k] === part.values[k]) continue;
+        if (!old.places) old.places = placesOf(old.element);
+        old.places[k].value = part.values[k];
+      }
+      old.values = part.values;
+      next.push(old);
+    };
+    const ahead = (list, from, key) => {
+      for (let j = from; j < list.length && j < from + LOOKAHEAD; j++) if (list[j].key === key) return j;
+      return -1;
+    };
+    let i = 0;  // the first old part neither kept nor dropped yet
+    let n = 0;  // the first new part not drawn yet
+    while (n < news.length) {
+      const old = drawn[i];
+      if (old && old.key === news[n].key) {
+        keep(drawn[i++], news[n++]);
         continue;
       }
-      const element = makeElement();
-      element.innerHTML = html;
-      container.insertBefore(element, i < drawn.length ? drawn[i].element : null);
-      next.push({ element, key, values, places: null });
+      const j = old ? ahead(drawn, i + 1, news[n].key) : -1;
+      if (j >= 0) {
+        for (; i < j; i++) drawn[i].element.remove();
+        continue;
+      }
+      const later = old ? ahead(news, n + 1, old.key) : -1;
+      if (later >= 0) {
+        while (n < later) make(news[n++], old);
+        continue;
+      }
+      make(news[n++], old);
+      if (old) drawn[i++].element.remove();
     }
     for (; i < drawn.length; i++) drawn[i].element.remove();
     drawn = next;

@@ -375,6 +375,8 @@
     get source() { return editor.fullText(); },
     get window() { return editor.windowLines(); },
     get steps() { return { at: steps.at, count: steps.count }; },
+    // The bytes hovered, {start, end}, or null.
+    get hover() { return state.hover; },
   };
 
   // The source from the address is shown at once, uncoloured, with a note,

@@ -767,6 +767,156 @@ test('the picture of 10,000 statements draws what is in view, pans and zooms', a
   }
 });
 
+// What the picture draws now: each node's kind, bytes and place, each
+// edge's path and label, and the size of the drawing against its pane's.
+function pictureDrawn(p) {
+  return p.evaluate(() => {
+    const svg = document.getElementById('picture-svg');
+    const pane = document.getElementById('picture');
+    return {
+      nodes: [...svg.querySelectorAll('.node')].map((e) => [e.dataset.kind, e.dataset.start, e.dataset.end,
+        e.getAttribute('transform'), e.textContent]),
+      edges: [...svg.querySelectorAll('.edge, .edge-label')].map((e) => e.getAttribute('d') || e.textContent),
+      size: [svg.getBoundingClientRect().width, svg.getBoundingClientRect().height],
+      pane: [pane.clientWidth, pane.clientHeight],
+    };
+  });
+}
+
+// The picture keeps the layout of each diagram's shape from edit to edit,
+// and its drawing is sized in pixels from its pane: after edits that change
+// constants, shapes and errors, it must draw what a page that never saw the
+// edits draws of the same text, and follow its pane's size.
+test('the picture after edits is the picture of the text drawn afresh, and fills its pane', async () => {
+  const fresh = await browser.context.newPage();
+  try {
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.evaluate((text) => window.playground.load(text), pictured);
+    await showPicture();
+    // [what to find, what it becomes] in turn, each typed as a user would.
+    const edits = [
+      ['return 2', 'return 27'],  // a constant
+      ['return 7 else return 8', 'return 7 else if (9) return 8 else return 1'],  // a shape
+      ['if (1 return', 'if (1) return'],  // an error mended
+      ['return 27', 'return 27 else'],  // and one made
+      ['\n;\n', '\n\n'],  // a line's tokens removed
+    ];
+    for (const [from, to] of edits) {
+      const at = await page.evaluate(() => window.playground.source);
+      const start = at.indexOf(from);
+      assert.ok(start >= 0, from);
+      await page.evaluate(([start, end]) => {
+        const source = document.getElementById('source');
+        source.focus();
+        source.setSelectionRange(start, end);
+      }, [start, start + from.length]);
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type(to);
+      await page.waitForFunction(() => window.playground.text === window.playground.source);
+    }
+    const text = await page.evaluate(() => window.playground.text);
+    assert.equal(text, edits.reduce((t, [from, to]) => t.replace(from, to), pictured));
+    // Nothing chosen or hovered, so that only the layout is compared.
+    await page.evaluate(() => document.getElementById('source').blur());
+    await page.mouse.move(0, 0);
+    await page.click('#picture-reset');
+    const edited = await pictureDrawn(page);
+
+    await fresh.setViewportSize({ width: 1024, height: 768 });
+    await fresh.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+    await fresh.waitForSelector('body[data-ready]');
+    await fresh.evaluate((text) => window.playground.load(text), text);
+    await fresh.click('#tree-as-picture');
+    await fresh.waitForSelector('#picture .node');
+    const drawn = await pictureDrawn(fresh);
+    assert.ok(drawn.nodes.length > 10);
+    assert.deepEqual(edited, drawn);
+    assert.deepEqual(edited.size, edited.pane);
+
+    // A smaller window, and a wider pane: the drawing follows.
+    await page.setViewportSize({ width: 900, height: 600 });
+    await page.waitForFunction(() => {
+      const svg = document.getElementById('picture-svg').getBoundingClientRect();
+      const pane = document.getElementById('picture');
+      return svg.width === pane.clientWidth && svg.height === pane.clientHeight;
+    });
+    await page.evaluate(() => { document.querySelector('main').style.gridTemplateColumns = 'minmax(0, 1fr) auto minmax(0, 1fr) auto minmax(0, 2fr)'; });
+    await page.waitForFunction(() => {
+      const svg = document.getElementById('picture-svg').getBoundingClientRect();
+      return svg.width === document.getElementById('picture').clientWidth;
+    });
+    assert.deepEqual(pageErrors, []);
+  } finally {
+    await fresh.close();
+    await page.evaluate(() => { document.querySelector('main').style.gridTemplateColumns = ''; });
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
+// The panes keep the element of each part (a line, a row, a diagram) that
+// a render leaves as it was, its places set anew: after each draw, the
+// container holds the parts asked for, in order, and the parts that did not
+// change are the elements they were.
+test('a pane redrawn keeps the elements of the parts that stay, whatever changed around them', async () => {
+  const part = (k, offset) => '<span data-offset="' + offset + '">line ' + k + '</span> <b data-start="' + (offset + 1) +
+    '" data-end="' + (offset + 2) + '">x</b>';
+  const lines = (ks, shift = 0) => ks.map((k) => part(k, k * 10 + shift));
+  const range = (a, b) => Array.from({ length: b - a }, (_, i) => a + i);
+  const base = range(0, 40);
+  // [what, the parts after, the parts of base that must be kept]
+  const cases = [
+    ['the same parts', lines(base), base],
+    ['every place moved', lines(base, 3), base],
+    ['three parts put in', lines([...range(0, 20), 100, 101, 102, ...range(20, 40)], 1), base],
+    ['three parts taken out', lines([...range(0, 10), ...range(13, 40)]), [...range(0, 10), ...range(13, 40)]],
+    ['a run of changed parts longer than the look ahead', [...lines(range(0, 10)), ...lines(range(110, 130)),
+      ...lines(range(30, 40), -1)], [...range(0, 10), ...range(30, 40)]],
+    ['a few lines scrolled away and others come', lines(range(5, 45)), range(5, 40)],
+    ['all new', lines(range(200, 240)), []],
+    ['none', [], []],
+  ];
+  const results = await page.evaluate(([base, cases]) => {
+    const box = document.createElement('div');
+    document.body.append(box);
+    const parts = createKeptParts(box, () => document.createElement('p'));
+    const out = cases.map(([, after, kept]) => {
+      parts.draw(base);
+      const before = [...box.children];
+      parts.draw(after);
+      const now = [...box.children];
+      return {
+        html: box.innerHTML === after.map((h) => '<p>' + h + '</p>').join(''),
+        kept: kept.filter((k) => !now.includes(before[k])),
+        made: now.filter((e) => !before.includes(e)).length,
+      };
+    });
+    box.remove();
+    return out;
+  }, [lines(base), cases]);
+  cases.forEach(([what, after, kept], k) => {
+    assert.deepEqual(results[k], { html: true, kept: [], made: after.length - kept.length }, what);
+  });
+});
+
+// Typing drops the hover; the browser's move of a pointer that stays where
+// it is, after the key, brings nothing back, and a move of the pointer does.
+test('typing under a still pointer drops the hover, and a move of the pointer hovers again', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 1\nreturn 22\n');
+  const token = page.locator('#highlight [data-token="TOKEN_CONSTANT"][data-offset="16"]');
+  const box = await token.boundingBox();
+  await page.mouse.click(box.x + box.width - 1, box.y + box.height / 2);
+  await page.mouse.move(box.x + 2, box.y + box.height / 2);
+  await page.waitForSelector('#highlight [data-offset="16"].hl');
+  await page.keyboard.type('3');
+  await page.waitForFunction(() => window.playground.text === 'return 1\nreturn 223\n');
+  // Two frames for the browser's own move.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await page.evaluate(() => window.playground.hover), null);
+  await page.mouse.move(box.x + 3, box.y + box.height / 2);
+  await page.waitForFunction(() => JSON.stringify(window.playground.hover) === '{"start":16,"end":19}');
+  assert.deepEqual(pageErrors, []);
+});
+
 test('Export SVG saves every diagram as an SVG file', async () => {
   await page.evaluate((text) => window.playground.load(text), pictured);
   await showPicture();
@@ -812,7 +962,8 @@ const sameModels = (edits) => page.evaluate((edits) => {
     const edited = window.playground.analyseEdit(before, after);
     if (!edited) return { readAround: false, differ: [] };
     const whole = window.playground.analyse(after);
-    return { readAround: true, differ: FIELDS.filter((f) => plain(edited[f]) !== plain(whole[f])) };
+    whole.bytes = new TextEncoder().encode(after);
+    return { readAround: true, differ: [...FIELDS, 'bytes'].filter((f) => plain(edited[f]) !== plain(whole[f])) };
   });
 }, edits);
 
@@ -831,6 +982,8 @@ test('the model of an edit, read again around the change only, is that of the wh
     ['an else put after an if, which takes it', valid, valid.replace('return 9', 'else return 9'), true],
     ['two lines joined', valid, valid.replace('return 2\nif', 'return 2 if'), true],
     ['a line end in a constant', valid, valid.replace('return 4\n', 'return 4\r\n5\n'), true],
+    ['an invalid character typed', valid, valid.replace('return 9', 'return 9$'), true],
+    ['and taken back', valid.replace('return 9', 'return $9'), valid, true],
     ['a line comment that runs past the statements read', valid, valid.replace('if (1) if', '// if (1) if'), undefined],
     ['an edit after the nesting limit', nested, nested.replace('return 4', 'return 44'), true],
     // An error's `if` left open may take a later `else`: the page reads all.
