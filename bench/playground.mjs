@@ -179,12 +179,16 @@ async function editsOf(page, where) {
   await page.waitForTimeout(200);
   const middle = await page.locator('#scroller').boundingBox();
   await page.mouse.click(middle.x + 100, middle.y + middle.height / 2);
-  // The caret just after the first constant from where the click put it,
-  // so that each edit is a digit typed into a constant, and deleted.
+  // The caret just after the first short constant from the middle of the
+  // lines the textarea holds that has more tokens after it on its line
+  // (the click lands on a line that differs from page to page), so that
+  // each edit is a digit typed into a constant, and deleted, and changes
+  // what a typical key does: the constant's node, its line and the token
+  // rows after it.
   await page.evaluate(() => {
     const source = document.getElementById('source');
-    const digits = /\d+/g;
-    digits.lastIndex = source.selectionStart;
+    const digits = /\b\d{1,3}\b(?=[^\n]*\S)/g;
+    digits.lastIndex = source.value.length >> 1;
     const found = digits.exec(source.value);
     source.setSelectionRange(found.index + found[0].length, found.index + found[0].length);
   });

@@ -15,6 +15,7 @@ function createEditor({ lineStarts, onEdit }) {
   const LINE = 20;  // px, the line height (--line)
   const CHUNK = 200;  // lines in the textarea of a large source: each key lays them all out
   const EDGE = 50;  // lines from the window's edge at which it moves
+  const WIDTH_STEP = 16;  // columns by which the text's width grows or shrinks
 
   const $ = (id) => document.getElementById(id);
   const source = $('source');
@@ -101,7 +102,10 @@ function createEditor({ lineStarts, onEdit }) {
     // A short text's textarea still fills the view, so that a click below
     // its last line lands in it.
     source.style.height = Math.max(lines * LINE + 8, windowed() ? 0 : scroller.clientHeight) + 'px';
-    const width = Math.ceil((widest + 4) * charWidth()) + 16;
+    // In steps of WIDTH_STEP columns: a width that changes lays out every
+    // line of the textarea again, and typing at the end of the widest line
+    // would change it at each key.
+    const width = Math.ceil((Math.ceil((widest + 4) / WIDTH_STEP) * WIDTH_STEP) * charWidth()) + 16;
     sizer.style.width = width + 'px';
     sizer.style.height = (parts.linesBefore + lines + parts.linesAfter) * LINE + 8 + 'px';
   }

@@ -42,7 +42,8 @@ function createPicture(page) {
   style.textContent = STYLE;
   svg.append(style, drawing);
   const empty = document.getElementById('picture-empty');
-  // Each diagram a group, kept where a render leaves it as it was.
+  // Each diagram's edges and each node a group, kept where a render leaves
+  // it as it was.
   const itemParts = createKeptParts(drawing, () => document.createElementNS(SVG_NS, 'g'));
 
   // The view: picture coordinates to the pane's, x * k + tx.
@@ -256,13 +257,15 @@ function createPicture(page) {
     return { cls: 'more', words: '\u2026 ' + d.more + ' more', title: d.more + ' more tokens skipped', attrs: '' };
   }
 
-  // Item n as SVG at its place; lit(d) gives a node's extra classes.
+  // Item n as SVG at its place, in parts: its edges, then each node (so
+  // that an edit that changes a node's words makes only that node again);
+  // lit(d) gives a node's extra classes.
   function drawItem(n, lit) {
     const m = made.model;
     const layout = layoutOf(n);
     const y0 = made.top[n];
     let edges = '';
-    let boxes = '';
+    const boxes = [];
     for (const d of layout.nodes) {
       const x = d.x;
       const y = y0 + d.y;
@@ -276,11 +279,11 @@ function createPicture(page) {
         }
       }
       const shown = describe(m, d.data);
-      boxes += '<g class="node ' + shown.cls + lit(d.data) + '"' + shown.attrs + ' transform="translate(' + (x - NODE_W / 2) +
+      boxes.push('<g class="node ' + shown.cls + lit(d.data) + '"' + shown.attrs + ' transform="translate(' + (x - NODE_W / 2) +
         ',' + y + ')"><title>' + shown.title + '</title><rect width="' + NODE_W + '" height="' + NODE_H + '"/><text x="' +
-        NODE_W / 2 + '" y="' + NODE_H / 2 + '">' + shown.words + '</text></g>';
+        NODE_W / 2 + '" y="' + NODE_H / 2 + '">' + shown.words + '</text></g>');
     }
-    return edges + boxes;
+    return edges ? [edges, ...boxes] : boxes;
   }
 
   // The node of tree row r: its statement's (an expression row's statement
@@ -318,7 +321,7 @@ function createPicture(page) {
     const from = Math.max(0, lastAtMost(made.top, -zoom.ty / zoom.k));
     const to = (view.height - zoom.ty) / zoom.k;
     const items = [];
-    for (let n = from; n < made.items.length && made.top[n] < to; n++) items.push(drawItem(n, lit));
+    for (let n = from; n < made.items.length && made.top[n] < to; n++) items.push(...drawItem(n, lit));
     itemParts.draw(items);
     // Set only when it changes: a transform set lays the picture out again.
     const transform = 'translate(' + zoom.tx + ',' + zoom.ty + ') scale(' + zoom.k + ')';
@@ -471,7 +474,7 @@ function createPicture(page) {
     if (!m) return '';
     if (!made || made.model !== m) made = makeItems(m);
     let body = '';
-    for (let n = 0; n < made.items.length; n++) body += drawItem(n, () => '');
+    for (let n = 0; n < made.items.length; n++) body += drawItem(n, () => '').join('');
     const width = Math.ceil(made.widest);
     const height = Math.ceil(made.top[made.items.length] + MARGIN);
     return '<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="' + SVG_NS + '" class="picture-svg" width="' + width +

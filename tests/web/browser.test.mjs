@@ -853,6 +853,32 @@ test('the picture after edits is the picture of the text drawn afresh, and fills
   }
 });
 
+// The text's width grows and shrinks in steps, as a width that changes
+// lays out every line of the textarea again: typing at the end of the
+// widest line changes it at most once in a step, and the longest line is
+// never cut.
+test('typing at the end of the widest line keeps the width of the text, which is never cut', async () => {
+  await page.evaluate((text) => window.playground.load(text), 'return 1\nreturn 1' + '2'.repeat(40) + '\n');
+  const end = 'return 1\nreturn 1'.length + 40;
+  await page.evaluate((end) => {
+    const source = document.getElementById('source');
+    source.focus();
+    source.setSelectionRange(end, end);
+  }, end);
+  const widths = [];
+  for (let k = 0; k < 16; k++) {
+    await page.keyboard.type('3');
+    await page.waitForFunction((n) => window.playground.text.length === n, 'return 1\nreturn 1'.length + 41 + k + 1);
+    widths.push(await page.evaluate(() => {
+      const line = document.querySelector('#highlight > div:nth-child(2)').getBoundingClientRect();
+      const source = document.getElementById('source').getBoundingClientRect();
+      return [document.getElementById('sizer').style.width, source.right >= line.right];
+    }));
+  }
+  assert.ok(widths.every(([, covers]) => covers));
+  assert.ok(new Set(widths.map(([w]) => w)).size <= 2, JSON.stringify(widths));
+});
+
 // The panes keep the element of each part (a line, a row, a diagram) that
 // a render leaves as it was, its places set anew: after each draw, the
 // container holds the parts asked for, in order, and the parts that did not
