@@ -146,8 +146,7 @@ console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at
 // Edits of a 100 KB source with the picture shown, one at a time: from the
 // input event to the requestAnimationFrame after the render of its text.
 // Measured in a page of its own, and again in the page that held the 1 MB
-// source above, which draws the same edits slower (its history, not its
-// state: its panes then hold what the fresh page's do).
+// source above.
 async function editsOf(page, where) {
   await page.bringToFront();
   await page.setViewportSize({ width: 1024, height: 768 });
