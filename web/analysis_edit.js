@@ -106,7 +106,8 @@ function createEditAnalysis(kit) {
       // ...with no ifs left open in either, where the rest reads them (at an
       // error's note or an `else` where a statement starts).
       // (Only an error leaves a token outside every statement.)
-      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length || (m.errors.length > 0 && elseOutside(m, to));
+      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length ||
+        (m.errors.length > 0 && elseOutside(m, to));
       if (readsState && (mayLeaveIfsOpen(m, to) || mayLeaveIfsOpen(p, p.size))) return null;
     }
     if (p.typeNames.length !== m.typeNames.length) return null;

@@ -171,7 +171,8 @@ function createPicture(page) {
 
   // A diagram's places depend on its shape alone (every box is the same
   // size): the shape of a hierarchy, as a key.
-  const shapeOf = (d) => (d.role ? d.role[0] : '') + (d.children && d.children.length ? '(' + d.children.map(shapeOf).join() + ')' : '');
+  const shapeOf = (d) => (d.role ? d.role[0] : '') +
+    (d.children && d.children.length ? '(' + d.children.map(shapeOf).join() + ')' : '');
 
   // The places of each shape drawn so far, made by d3 once: an edit lays out
   // again only a statement whose shape it changed. Each is [x, y] for the

@@ -840,7 +840,9 @@ test('the picture after edits is the picture of the text drawn afresh, and fills
       const pane = document.getElementById('picture');
       return svg.width === pane.clientWidth && svg.height === pane.clientHeight;
     });
-    await page.evaluate(() => { document.querySelector('main').style.gridTemplateColumns = 'minmax(0, 1fr) auto minmax(0, 1fr) auto minmax(0, 2fr)'; });
+    await page.evaluate(() => {
+      document.querySelector('main').style.gridTemplateColumns = 'minmax(0, 1fr) auto minmax(0, 1fr) auto minmax(0, 2fr)';
+    });
     await page.waitForFunction(() => {
       const svg = document.getElementById('picture-svg').getBoundingClientRect();
       return svg.width === document.getElementById('picture').clientWidth;
