@@ -149,12 +149,10 @@ void minicc_document_free(minicc_document* document) {
     if (!document) return;
     auto* store = (document_store*)document;
     store_drop_requested(store);
-    for (size_t i = 0; i < document->error_count; i++) free((void*)store->errors[i].message);
+    store_free_errors(store);
     if (!store->borrowed) free((void*)store->source);
     free(store->statements);
     free(store->entries);
-    free(store->errors);
-    free(store->extras);
     free(store);
 }
 

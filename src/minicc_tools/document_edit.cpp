@@ -10,23 +10,12 @@
 #include "statement_reader.h"
 #include "tree_places.h"
 
-// The errors a re-reading makes, spliced in at its end in place of the old
-// ones it passed.
-struct new_errors {
-    minicc_error* errors;
-    error_extras* extras;
-    size_t count;
-    size_t capacity;
-    size_t extras_capacity;
-};
-
 // The re-reading of a stretch of the source.
 struct reading {
     document_store* store;
     place_cursor starts;  // statements' starts and entries' positions
     place_cursor ends;    // statements' ends, a little ahead
     place_cursor errors;  // the errors' places
-    new_errors made;
 };
 
 static minicc_place place_at(place_cursor* cursor, int offset) {
@@ -83,11 +72,13 @@ static int32_t add_statement(reading* r, const statement* statement, const state
     return index;
 }
 
+// Adds the error before the gap.
 static bool add_error(reading* r, const reported_error* error) {
-    new_errors* made = &r->made;
-    if (!store_grow((void**)&made->errors, &made->capacity, made->count, sizeof(minicc_error)) ||
-        !store_grow((void**)&made->extras, &made->extras_capacity, made->count,
-                    sizeof(error_extras))) {
+    document_store* store = r->store;
+    if (!store_grow_gap((void**)&store->errors, &store->error_capacity, store->error_front,
+                        store->error_back, sizeof(minicc_error)) ||
+        !store_grow_gap((void**)&store->extras, &store->extras_capacity, store->error_front,
+                        store->error_back, sizeof(error_extras))) {
         return false;
     }
     char* message = strdup(error->message);
@@ -112,8 +103,8 @@ static bool add_error(reading* r, const reported_error* error) {
         const related_place* related = &error->related[i];
         extras.related[i] = {place_of(related->offset, related->place), related->message};
     }
-    made->errors[made->count] = record;
-    made->extras[made->count++] = extras;
+    store->errors[store->error_front] = record;
+    store->extras[store->error_front++] = extras;
     return true;
 }
 
@@ -151,12 +142,12 @@ static bool push_entry(document_store* store, read_entry entry) {
     return true;
 }
 
-// Forgets the first entry after the gap and its statements; its error, if
-// it has one, is counted in *errors, to be removed with the others at the
-// end.
-static void drop_back_entry(document_store* store, size_t* errors) {
+// Forgets the first entry after the gap with its statements or its error.
+static void drop_back_entry(document_store* store) {
     read_entry entry = store->entries[store->entry_capacity - store->entry_back--];
-    if (entry.kind == ENTRY_ERROR) ++*errors;
+    if (entry.kind == ENTRY_ERROR) {
+        free((void*)store->errors[store->error_capacity - store->error_back--].message);
+    }
     if (entry.kind != ENTRY_GOOD) return;
     minicc_statement* back_end = store->statements + store->statement_capacity;
     do {
@@ -164,107 +155,42 @@ static void drop_back_entry(document_store* store, size_t* errors) {
     } while (store->statement_back > 0 && back_end[-(ptrdiff_t)store->statement_back].parent != 0);
 }
 
-// A place moved by (offset, line); on line line_now, which starts at
-// line_start, its column is counted again.
-static void fix_place(minicc_place* place, int32_t offset, int32_t line, int32_t line_now,
-                      int line_start) {
-    place->offset += offset;
-    place->line += line;
-    if (place->line == line_now) place->column = place->offset - line_start + 1;
+// A place on line line, which starts at line_start, has its column counted
+// again.
+static void fix_column(minicc_place* place, int32_t line, int line_start) {
+    if (place->line == line) place->column = place->offset - line_start + 1;
 }
 
-// The places of the store's errors from index from on, moved likewise.
-static void shift_errors(document_store* store, size_t from, int32_t offset, int32_t line,
-                         int32_t line_now, int line_start) {
-    for (size_t i = from; i < store->document.error_count; i++) {
-        minicc_error* e = &store->errors[i];
-        fix_place(&e->place, offset, line, line_now, line_start);
-        e->found_end += offset;
-        error_extras* extras = &store->extras[i];
-        for (uint32_t k = 0; k < extras->edit_count; k++) {
-            fix_place(&extras->edits[k].start, offset, line, line_now, line_start);
-            fix_place(&extras->edits[k].end, offset, line, line_now, line_start);
-        }
-        for (uint32_t k = 0; k < extras->related_count; k++) {
-            fix_place(&extras->related[k].place, offset, line, line_now, line_start);
-        }
-    }
-}
-
-// The statements after the gap whose lines begin before it: their columns,
-// counted from a line start the change may have moved, are counted again.
+// The statements and errors after the gap whose lines begin before it: their
+// columns, counted from a line start the change may have moved, are counted
+// again.
 static void fix_back_columns(document_store* store, int32_t line_now, int line_start) {
     minicc_statement* s = store->statements + store->statement_capacity - store->statement_back;
     minicc_statement* end = store->statements + store->statement_capacity;
-    int32_t stored_line = line_now - store->back_line;
+    int32_t line = line_now - store->back_line;
     int first_byte = line_start - store->back_offset;
-    for (; s < end && s->start.line == stored_line; s++) {
-        fix_place(&s->start, 0, 0, stored_line, first_byte);
-        fix_place(&s->end, 0, 0, stored_line, first_byte);
-        fix_place(&s->constant, 0, 0, stored_line, first_byte);
+    for (; s < end && s->start.line == line; s++) {
+        fix_column(&s->start, line, first_byte);
+        fix_column(&s->end, line, first_byte);
+        fix_column(&s->constant, line, first_byte);
     }
-}
-
-// The old errors [at, at + dropped) give way to the new ones.
-static bool splice_errors(document_store* store, size_t at, size_t dropped, new_errors* made) {
-    size_t count = store->document.error_count;
-    if (count == 0) {
-        // A first reading: the new arrays become the store's, uncopied.
-        free(store->errors);
-        free(store->extras);
-        store->errors = made->errors;
-        store->extras = made->extras;
-        store->error_capacity =
-            made->capacity < made->extras_capacity ? made->capacity : made->extras_capacity;
-        store->document.error_count = made->count;
-        store->error_front = at + made->count;
-        *made = {};
-        return true;
-    }
-    for (size_t i = at; i < at + dropped; i++) free((void*)store->errors[i].message);
-    size_t wanted = count - dropped + made->count;
-    if (wanted > store->error_capacity) {
-        // Not 0: the arrays hold the count > 0 errors.
-        size_t capacity = store->error_capacity;
-        while (capacity < wanted) capacity *= 2;
-        auto* errors = (minicc_error*)realloc(store->errors, capacity * sizeof(minicc_error));
-        if (errors) store->errors = errors;
-        auto* extras = (error_extras*)realloc(store->extras, capacity * sizeof(error_extras));
-        if (extras) store->extras = extras;
-        if (!errors || !extras) {
-            // The dropped messages are freed: none of them may stay listed.
-            for (size_t i = 0; i < made->count; i++) free((void*)made->errors[i].message);
-            made->count = 0;
-            size_t tail = count - at - dropped;
-            if (tail) {
-                memmove(store->errors + at, store->errors + at + dropped,
-                        tail * sizeof(minicc_error));
-                memmove(store->extras + at, store->extras + at + dropped,
-                        tail * sizeof(error_extras));
-            }
-            store->document.error_count = count - dropped;
-            // Either array may have moved.
-            store->document.errors = store->errors;
-            return false;
+    // An error's fix may reach back before it, to the token after which
+    // something is missing, but not before the error ahead of it, where the
+    // reading resumed: the errors of that line end with the first one
+    // reported on a later line.
+    for (size_t i = 0; i < store->error_back; i++) {
+        minicc_error* e = &store->errors[store->error_capacity - store->error_back + i];
+        error_extras* x = &store->extras[store->extras_capacity - store->error_back + i];
+        fix_column(&e->place, line, first_byte);
+        for (uint32_t k = 0; k < x->edit_count; k++) {
+            fix_column(&x->edits[k].start, line, first_byte);
+            fix_column(&x->edits[k].end, line, first_byte);
         }
-        store->error_capacity = capacity;
+        for (uint32_t k = 0; k < x->related_count; k++) {
+            fix_column(&x->related[k].place, line, first_byte);
+        }
+        if (e->place.line > line) break;
     }
-    size_t tail = count - at - dropped;
-    // The arrays are still null while no error has been.
-    if (tail) {
-        memmove(store->errors + at + made->count, store->errors + at + dropped,
-                tail * sizeof(minicc_error));
-        memmove(store->extras + at + made->count, store->extras + at + dropped,
-                tail * sizeof(error_extras));
-    }
-    if (made->count) {
-        memcpy(store->errors + at, made->errors, made->count * sizeof(minicc_error));
-        memcpy(store->extras + at, made->extras, made->count * sizeof(error_extras));
-    }
-    store->document.error_count = wanted;
-    store->error_front = at + made->count;
-    made->count = 0;
-    return true;
 }
 
 // Reads again after the source's bytes [start, old_end) became [start,
@@ -300,9 +226,7 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     token_buffer_set(&reader.tokens, buf, size, from);
     reader.places = (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
     place_cursor places = {buf, from, line, line_start_of(buf, from)};
-    reading r = {store, places, places, places, {}};
-    size_t error_at = store->error_front;
-    size_t dropped_errors = 0;
+    reading r = {store, places, places, places};
     bool joined = false;
     bool ok = reader.places != nullptr;
     read_entry entry = {};
@@ -321,7 +245,7 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
                     break;
                 }
             }
-            drop_back_entry(store, &dropped_errors);
+            drop_back_entry(store);
         }
         source_place place = place_cursor_advance(&r.starts, position);
         entry.position = position;
@@ -366,22 +290,14 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     }
     malloc_class_arena_reset();
     free(reader.places);
-    if (!ok) {
-        for (size_t i = 0; i < r.made.count; i++) free((void*)r.made.errors[i].message);
-        r.made.count = 0;
-    }
-    bool spliced = splice_errors(store, error_at, dropped_errors, &r.made);
-    free(r.made.errors);
-    free(r.made.extras);
-    if (!ok || !spliced) return false;
+    store_publish(store);
+    if (!ok) return false;
     if (joined) {
         read_entry old = store_entry(store, store->entry_front);
         int32_t line_delta = entry.line - old.line;
         store->back_offset += delta;
         store->back_line += line_delta;
-        int line_start = line_start_of(buf, entry.position);
-        shift_errors(store, store->error_front, delta, line_delta, entry.line, line_start);
-        fix_back_columns(store, entry.line, line_start);
+        fix_back_columns(store, entry.line, line_start_of(buf, entry.position));
         // The reaches ascend again from the gap (a change in the blanks
         // before the first statement may have read none).
         int32_t before = store->entry_front ? store->entries[store->entry_front - 1].reach : 0;
@@ -394,9 +310,6 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
         store->back_offset = 0;
         store->back_line = 0;
     }
-    store->document.statement_count = store->statement_front + store->statement_back;
-    store->document.statements = store->statement_back == 0 ? store->statements : nullptr;
-    store->document.errors = store->errors;
     return true;
 }
 
@@ -426,3 +339,15 @@ bool document_change(minicc_document* document, const uint8_t* buf, size_t size,
 }
 
 void document_settle(minicc_document* document) { store_settle((document_store*)document); }
+
+minicc_statement document_statement(const minicc_document* document, size_t i) {
+    return store_statement((const document_store*)document, i);
+}
+
+minicc_error document_error(const minicc_document* document, size_t i, error_extras* extras) {
+    return store_error((const document_store*)document, i, extras);
+}
+
+size_t document_statement_after(const minicc_document* document, int32_t offset) {
+    return store_statement_after((const document_store*)document, offset);
+}

@@ -25,10 +25,21 @@ minicc_document* document_open(const uint8_t* buf, size_t size);
 bool document_change(minicc_document* document, const uint8_t* buf, size_t size, size_t start,
                      size_t old_end, size_t new_end);
 
-// After a change the statements stand on either side of a gap, and
-// document->statements is stale until this puts them all in place; the
-// errors are always in place.
+// After a change the statements and errors stand on either side of a gap:
+// document->statements and document->errors are null, and the fixes and
+// related places of minicc_document_fix and minicc_document_related stale,
+// until this puts them all in place (the counts are always right).
 void document_settle(minicc_document* document);
+
+// Statement i and error i (with its fix and related places in *extras where
+// that is not null) as they stand now, read through the gap: for callers
+// that look at a few of them after a change, without settling.
+minicc_statement document_statement(const minicc_document* document, size_t i);
+minicc_error document_error(const minicc_document* document, size_t i, error_extras* extras);
+
+// The index of the first statement that starts after offset (the count if
+// none does).
+size_t document_statement_after(const minicc_document* document, int32_t offset);
 
 // Reads the whole of an empty store's source.
 bool store_read_all(document_store* store);

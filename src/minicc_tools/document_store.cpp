@@ -53,6 +53,35 @@ static void shift(minicc_place* place, int32_t offset, int32_t line) {
     place->line += line;
 }
 
+static minicc_error error_moved(minicc_error e, int32_t offset, int32_t line) {
+    shift(&e.place, offset, line);
+    e.found_end += offset;
+    return e;
+}
+
+static error_extras extras_moved(error_extras x, int32_t offset, int32_t line) {
+    for (uint32_t k = 0; k < x.edit_count; k++) {
+        shift(&x.edits[k].start, offset, line);
+        shift(&x.edits[k].end, offset, line);
+    }
+    for (uint32_t k = 0; k < x.related_count; k++) shift(&x.related[k].place, offset, line);
+    return x;
+}
+
+minicc_error store_error(const document_store* store, size_t i, error_extras* extras) {
+    if (i < store->error_front) {
+        if (extras) *extras = store->extras[i];
+        return store->errors[i];
+    }
+    size_t j = i - store->error_front;
+    if (extras) {
+        *extras = extras_moved(store->extras[store->extras_capacity - store->error_back + j],
+                               store->back_offset, store->back_line);
+    }
+    return error_moved(store->errors[store->error_capacity - store->error_back + j],
+                       store->back_offset, store->back_line);
+}
+
 // A statement's places moved by (offset, line), and its indexes from absolute
 // to relative to index (to_back) or back.
 static minicc_statement statement_moved(minicc_statement s, int32_t index, int32_t offset,
@@ -74,6 +103,54 @@ static minicc_statement statement_moved(minicc_statement s, int32_t index, int32
     return s;
 }
 
+minicc_statement store_statement(const document_store* store, size_t i) {
+    if (i < store->statement_front) return store->statements[i];
+    minicc_statement s =
+        store->statements[store->statement_capacity - store->statement_back +
+                          (i - store->statement_front)];
+    return statement_moved(s, (int32_t)i, store->back_offset, store->back_line, false);
+}
+
+size_t store_statement_after(const document_store* store, int32_t offset) {
+    size_t low = 0, high = store->statement_front + store->statement_back;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        int32_t start = middle < store->statement_front
+                            ? store->statements[middle].start.offset
+                            : store->statements[store->statement_capacity - store->statement_back +
+                                                (middle - store->statement_front)]
+                                      .start.offset +
+                                  store->back_offset;
+        if (start > offset) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+// The last error before the gap goes after it.
+static void error_to_back(document_store* store) {
+    size_t i = --store->error_front;
+    store->error_back++;
+    store->errors[store->error_capacity - store->error_back] =
+        error_moved(store->errors[i], -store->back_offset, -store->back_line);
+    store->extras[store->extras_capacity - store->error_back] =
+        extras_moved(store->extras[i], -store->back_offset, -store->back_line);
+}
+
+// The first error after the gap comes before it.
+static void error_to_front(document_store* store) {
+    size_t i = store->error_front;
+    error_extras extras;
+    minicc_error error = store_error(store, i, &extras);
+    store->errors[i] = error;
+    store->extras[i] = extras;
+    store->error_front++;
+    store->error_back--;
+}
+
 // The last entry before the gap goes after it.
 static void entry_to_back(document_store* store) {
     read_entry entry = store->entries[--store->entry_front];
@@ -82,7 +159,7 @@ static void entry_to_back(document_store* store) {
     entry.reach -= store->back_offset;
     store->entry_back++;
     store->entries[store->entry_capacity - store->entry_back] = entry;
-    if (entry.kind == ENTRY_ERROR) store->error_front--;
+    if (entry.kind == ENTRY_ERROR) error_to_back(store);
     if (entry.kind != ENTRY_GOOD) return;
     // Its records: the last ones before the gap, back to its tree's root.
     for (;;) {
@@ -100,7 +177,7 @@ static void entry_to_front(document_store* store) {
     read_entry entry = store_entry(store, store->entry_front);
     store->entry_back--;
     store->entries[store->entry_front++] = entry;
-    if (entry.kind == ENTRY_ERROR) store->error_front++;
+    if (entry.kind == ENTRY_ERROR) error_to_front(store);
     if (entry.kind != ENTRY_GOOD) return;
     // Its records: the first ones after the gap, up to the next tree's root.
     minicc_statement* back_end = store->statements + store->statement_capacity;
@@ -117,7 +194,30 @@ void store_move_gap(document_store* store, size_t i) {
     while (store->entry_front < i) entry_to_front(store);
 }
 
+void store_publish(document_store* store) {
+    minicc_document* document = &store->document;
+    document->statement_count = store->statement_front + store->statement_back;
+    document->statements = store->statement_back == 0 ? store->statements : nullptr;
+    document->error_count = store->error_front + store->error_back;
+    document->errors = store->error_back == 0 ? store->errors : nullptr;
+}
+
 void store_settle(document_store* store) {
     store_move_gap(store, store_entry_count(store));
-    store->document.statements = store->statements;
+    store_publish(store);
+}
+
+void store_free_errors(document_store* store) {
+    for (size_t i = 0; i < store->error_front; i++) free((void*)store->errors[i].message);
+    for (size_t i = store->error_capacity - store->error_back; i < store->error_capacity; i++) {
+        free((void*)store->errors[i].message);
+    }
+    free(store->errors);
+    free(store->extras);
+    store->errors = nullptr;
+    store->extras = nullptr;
+    store->error_front = 0;
+    store->error_back = 0;
+    store->error_capacity = 0;
+    store->extras_capacity = 0;
 }

@@ -38,12 +38,13 @@ struct read_entry {
     uint32_t open_ifs : 28;
 };
 
-// The statements and the entries are gap buffers: those before the gap sit
-// at the start of their array as they are, those after it at the end, their
-// places less the shift below (all of them follow every change since they
-// moved there, so one shift serves them all) and their indexes relative to
-// their own (0 for none). A change moves the gap to itself, so typing costs
-// the distance from the last change, not the document's size.
+// The statements, the entries and the errors are gap buffers: those before
+// the gap sit at the start of their array as they are, those after it at the
+// end, their places less the shift below (all of them follow every change
+// since they moved there, so one shift serves them all) and the statements'
+// indexes relative to their own (0 for none). A change moves the gap to
+// itself, so typing costs the distance from the last change, not the
+// document's size, however many errors it has.
 struct document_store {
     minicc_document document;  // first, so that a document's address is the store's
     const uint8_t* source;
@@ -59,11 +60,13 @@ struct document_store {
     size_t entry_back;
     int32_t back_offset;  // what the places after the gap lack
     int32_t back_line;
-    size_t error_front;  // errors of the entries before the gap
-    // Plain arrays in file order; each message is the error's own.
+    // In file order, one an error entry; each message is the error's own.
     minicc_error* errors;
     error_extras* extras;
     size_t error_capacity;
+    size_t extras_capacity;
+    size_t error_front;  // those of the entries before the gap
+    size_t error_back;
     // Made on request, dropped by a change.
     char* json;
     minicc_token* tokens;
@@ -82,12 +85,31 @@ void store_drop_requested(document_store* store);
 read_entry store_entry(const document_store* store, size_t i);
 size_t store_entry_count(const document_store* store);
 
+// Statement i of all of them as it stands now, its indexes absolute.
+minicc_statement store_statement(const document_store* store, size_t i);
+
+// Error i of all of them as it stands now, and its fix and related places
+// in *extras where that is not null.
+minicc_error store_error(const document_store* store, size_t i, error_extras* extras);
+
+// The index of the first statement that starts after offset, found through
+// the gap.
+size_t store_statement_after(const document_store* store, int32_t offset);
+
 // Moves the gap to just before entry i, with the statements and errors of
 // the entries it passes.
 void store_move_gap(document_store* store, size_t i);
 
-// The gap at the end: every statement where the public record shows it.
+// The public record's counts, and its arrays where the gap is at their end
+// (null where it is not).
+void store_publish(document_store* store);
+
+// The gap at the end: every statement and error where the public record
+// shows them.
 void store_settle(document_store* store);
+
+// Frees the errors' messages and arrays.
+void store_free_errors(document_store* store);
 
 // Makes room for one item more before the gap of a gap buffer, moving the
 // items after it to the end of the grown array.

@@ -23,11 +23,16 @@ std::string lines_difference(const text_document* document) {
     return "line starts " + got + ", want " + want;
 }
 
-std::string parsed_difference(text_document* document) {
-    text_document_settle(document);
+// Read through the gap as the change left it, and then, settled, in the
+// public arrays; settle false leaves the gap where it is for the next change.
+std::string parsed_difference(text_document* document, bool settle) {
     minicc_document* full =
         minicc_parse_document((const uint8_t*)document->text.data(), document->text.size());
-    std::string difference = document_difference(document->parsed, full);
+    std::string difference = document_difference(document->parsed, full, true);
+    if (difference.empty() && settle) {
+        text_document_settle(document);
+        difference = document_difference(document->parsed, full);
+    }
     minicc_document_free(full);
     return difference;
 }
@@ -67,7 +72,7 @@ TEST(text_document, changes_keep_lines_and_statements_as_a_full_reading) {
                                 ": " + escaped(before) + " with [" + std::to_string(start) + ", " +
                                 std::to_string(end) + ") replaced by " + escaped(replacement);
             ASSERT_EQ(lines_difference(&document), "") << where;
-            ASSERT_EQ(parsed_difference(&document), "") << where;
+            ASSERT_EQ(parsed_difference(&document, step % 4 == 0), "") << where;
         }
         text_document_release(&document);
     }

@@ -18,11 +18,17 @@
 
 namespace {
 
-// The difference between the kept document and a full reading of text.
-std::string against_full_reading(minicc_document* kept, const std::string& text) {
-    document_settle(kept);
+// The difference between the kept document and a full reading of text:
+// read through the gap as the change left it, and then, with settle, in the
+// public arrays once settled.
+std::string against_full_reading(minicc_document* kept, const std::string& text,
+                                 bool settle = true) {
     minicc_document* full = minicc_parse_document((const uint8_t*)text.data(), text.size());
-    std::string difference = document_difference(kept, full);
+    std::string difference = document_difference(kept, full, true);
+    if (difference.empty() && settle) {
+        document_settle(kept);
+        difference = document_difference(kept, full);
+    }
     minicc_document_free(full);
     return difference;
 }
@@ -77,6 +83,12 @@ const edit_case edit_cases[] = {
     {"digits run into the name after them", "return 4 x\n", {8, 1, ""}},
     {"'int' followed by a name and '('", "int main\n(\n", {11, 0, "x"}},
     {"'int', then a name and '(' read apart", "int\nmain\n(\n", {9, 1, "x"}},
+    {"a line joined to the errors after it moves their columns",
+     "return 1\n  x return y retrun 3\nreturn z\n",
+     {8, 1, ""}},
+    {"a line joined to an error's fix before it moves the fix's column",
+     "return 1\n  if (1\nreturn 2\n",
+     {8, 1, ""}},
 };
 
 void PrintTo(const edit_case& c, std::ostream* out) { *out << c.name; }
@@ -151,14 +163,46 @@ TEST(document_edit, random_edits_equal_a_full_reading) {
             ASSERT_TRUE(apply(document, &text, e));
             // Settling after some changes only: the gap also moves over
             // several changes in a row.
-            if (step % 3 != 0 && step != 799) continue;
-            std::string difference = against_full_reading(document, text);
+            std::string difference =
+                against_full_reading(document, text, step % 3 == 0 || step == 799);
             ASSERT_EQ(difference, "")
                 << "seed " << seed << " step " << step << ": " << escaped(before) << " with ["
                 << e.start << ", +" << e.length << ") replaced by " << escaped(e.text);
         }
         minicc_document_free(document);
     }
+}
+
+// Many errors on both sides of each change, the gap left where the change
+// put it: the errors after it are read through the gap, their places shifted
+// by every change since they went there, and equal a full reading's.
+TEST(document_edit, edits_among_many_errors_equal_a_full_reading) {
+    std::string text;
+    for (int i = 0; i < 400; i++) text += i % 3 ? "return x\n" : "if (1) return 2\n";
+    minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+    std::mt19937 random(11);
+    for (int step = 0; step < 600; step++) {
+        edit e;
+        // Mostly near the last change, as typing goes, and now and then
+        // anywhere.
+        size_t near = step % 20 == 0 ? text.size() / 2 : text.size() * (size_t)(step % 7) / 7;
+        e.start = std::min(text.size(), near + std::uniform_int_distribution<size_t>(0, 40)(random));
+        e.length = std::uniform_int_distribution<size_t>(
+            0, std::min<size_t>(text.size() - e.start, 10))(random);
+        // No comment, which could hide the errors after it.
+        const char* const typed[] = {"x", " ", "\n", "\r\n", "return ", "1", "if (", ")",
+                                     "else ", "retrun", "\xc3\xa9"};
+        e.text = typed[std::uniform_int_distribution<size_t>(0, 10)(random)];
+        std::string before = text;
+        ASSERT_TRUE(apply(document, &text, e));
+        ASSERT_GT(document->error_count, 100u);
+        ASSERT_EQ(against_full_reading(document, text, step % 50 == 49), "")
+            << "step " << step << ": [" << e.start << ", +" << e.length << ") of "
+            << escaped(before.substr(e.start > 20 ? e.start - 20 : 0, 60)) << " replaced by "
+            << escaped(e.text);
+    }
+    minicc_document_free(document);
 }
 
 // Deep nests: past the nesting limit the readings start inside a nest.
@@ -227,7 +271,7 @@ TEST(document_edit, each_allocation_failing_in_a_change) {
                 EXPECT_FALSE(changed);
                 size_t listed = 0;
                 for (size_t i = 0; i < document->error_count; i++) {
-                    listed += strlen(document->errors[i].message) > 0;
+                    listed += strlen(document_error(document, i, nullptr).message) > 0;
                 }
                 EXPECT_EQ(listed, document->error_count);
             }
