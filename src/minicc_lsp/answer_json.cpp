@@ -277,9 +277,9 @@ void write_text_edits(message_output* out, const text_view* text, const text_edi
 // The related places come before the error, so their positions are counted
 // from their lines' starts rather than by the cursor of the errors.
 static void append_related(message_output* out, const text_view* text,
-                           const text_document* document, size_t error) {
-    size_t count = 0;
-    const minicc_related* related = minicc_document_related(document->parsed, error, &count);
+                           const text_document* document, const error_extras* extras) {
+    size_t count = extras->related_count;
+    const minicc_related* related = extras->related;
     if (count == 0) return;
     append_text(out, ",\"relatedInformation\":[");
     for (size_t i = 0; i < count; i++) {
@@ -312,7 +312,7 @@ static void append_diagnostic(message_output* out, position_cursor* cursor,
     }
     append_text(out, "\",\"range\":");
     append_range(out, cursor, d->bytes);
-    if (d->code) append_related(out, cursor->text, document, d->error);
+    if (d->code) append_related(out, cursor->text, document, &d->extras);
     append_text(out, ",\"severity\":1,\"source\":\"minicc\"}");
 }
 

@@ -62,9 +62,8 @@ static bool kind_wanted(const code_action_request* request, const std::string& k
 
 // Whether the request's diagnostics hold error index's as it was published:
 // the same range and message.
-static bool named_in_request(const text_document* document, const text_view* text,
-                             const code_action_request* request, size_t index) {
-    const minicc_error* e = &document->parsed->errors[index];
+static bool named_in_request(const text_view* text, const code_action_request* request,
+                             const minicc_error* e) {
     text_position start = position_of_offset(text, (size_t)e->place.offset, SIDE_START);
     text_position end = position_of_offset(text, (size_t)e->found_end, SIDE_END);
     std::string message = diagnostic_message(e);
@@ -80,18 +79,20 @@ static bool named_in_request(const text_document* document, const text_view* tex
 static void add_quick_fixes(const text_document* document, const text_view* text,
                             const code_action_request* request, code_action_list* list) {
     const minicc_document* parsed = document->parsed;
+    // The errors as published, read through the gap.
     for (size_t i = 0; i < parsed->error_count && i < diagnostics_limit; i++) {
-        size_t count = 0;
-        const minicc_edit* fix = minicc_document_fix(parsed, i, &count);
+        error_extras extras;
+        minicc_error e = document_error(parsed, i, &extras);
+        size_t count = extras.edit_count;
         if (count == 0) continue;
-        const minicc_error* e = &parsed->errors[i];
-        bool touched = (size_t)e->place.offset <= request->bytes.end &&
-                       request->bytes.start <= (size_t)e->found_end;
-        if (!touched &&
-            !(request->has_diagnostics && named_in_request(document, text, request, i))) {
+        bool touched = (size_t)e.place.offset <= request->bytes.end &&
+                       request->bytes.start <= (size_t)e.found_end;
+        if (!touched && !(request->has_diagnostics && named_in_request(text, request, &e))) {
             continue;
         }
-        list->fixes.push_back({i, fix_title(document, fix, count), fix, count});
+        quick_fix fix = {i, fix_title(document, extras.edits, count), {}, count};
+        for (size_t k = 0; k < count; k++) fix.edits[k] = extras.edits[k];
+        list->fixes.push_back(fix);
     }
 }
 

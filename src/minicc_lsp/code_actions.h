@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error_message.h"
 #include "format_edits.h"
 #include "text_document.h"
 
@@ -37,7 +38,7 @@ struct code_action_request {
 struct quick_fix {
     size_t error;  // the index of the error it mends
     std::string title;
-    const minicc_edit* edits;  // the document's
+    minicc_edit edits[max_fix_edits];
     size_t edit_count;
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "document_edit.h"
 #include "source_tokens.h"
 #include "statement_at.h"
 #include "statement_reader.h"
@@ -69,9 +70,9 @@ bool definition_of(const text_document* document, size_t offset, byte_range* fou
     if (!parsed || !source_token_at(buf, document->text.size(), offset, &t)) return false;
     int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - buf));
     if (index < 0) return false;
-    const minicc_statement* s = &parsed->statements[index];
+    minicc_statement s = document_statement(parsed, (size_t)index);
     token_type other = t.type == TOKEN_IF ? TOKEN_ELSE : TOKEN_IF;
-    int32_t at = other == TOKEN_IF ? s->start.offset : s->else_offset;
+    int32_t at = other == TOKEN_IF ? s.start.offset : s.else_offset;
     if (at < 0) return false;
     *found = {(size_t)at, (size_t)at + strlen(token_spelling(other))};
     return true;

@@ -49,13 +49,15 @@ size_t diagnostic_count(const text_document* document) {
 
 diagnostic_record diagnostic_of(const text_document* document, size_t index) {
     const minicc_document* parsed = document->parsed;
-    if (!parsed)
-        return {{0, 0}, "minicc-lsp ran out of memory reading this text", nullptr, nullptr, 0};
-    const minicc_error* e = &parsed->errors[index];
-    byte_range bytes = {(size_t)e->place.offset, (size_t)e->found_end};
+    if (!parsed) {
+        return {{0, 0}, "minicc-lsp ran out of memory reading this text", nullptr, nullptr, 0, {}};
+    }
+    error_extras extras;
+    minicc_error e = document_error(parsed, index, &extras);
+    byte_range bytes = {(size_t)e.place.offset, (size_t)e.found_end};
     // The editor shows the count; the message says why the list ends.
-    if (index == diagnostics_limit) return {bytes, "too many errors", nullptr, nullptr, 0};
-    return {bytes, e->message, e->note, error_code(e->kind), index};
+    if (index == diagnostics_limit) return {bytes, "too many errors", nullptr, nullptr, 0, {}};
+    return {bytes, e.message, e.note, error_code(e.kind), index, extras};
 }
 
 std::string diagnostic_message(const minicc_error* error) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "document_edit.h"
 #include "text_document.h"
 
 constexpr size_t diagnostics_limit = 1000;
@@ -21,12 +22,14 @@ struct diagnostic_record {
     const char* note;  // shown after the message on a line of its own; or null
     const char* code;  // an error's; null for the other two
     size_t error;      // the error's index, where code is set
+    error_extras extras;  // the error's fix and related places, where code is set
 };
 
 // How many diagnostics a document publishes.
 size_t diagnostic_count(const text_document* document);
 
-// Diagnostic index, below diagnostic_count.
+// Diagnostic index, below diagnostic_count, read through the document's gap:
+// publishing costs the diagnostics, not the document's errors.
 diagnostic_record diagnostic_of(const text_document* document, size_t index);
 
 // The message an error's diagnostic shows: its message, and its note on a

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "document_edit.h"
 #include "source_tokens.h"
 #include "statement_at.h"
 #include "token_facts.h"
@@ -18,10 +19,10 @@ keyword_pair document_highlights(const text_document* document, size_t offset) {
     if (!parsed || !source_token_at(buf, document->text.size(), offset, &t)) return pair;
     int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - buf));
     if (index < 0) return pair;
-    const minicc_statement* s = &parsed->statements[index];
-    pair.keywords[pair.count++] = keyword_at((size_t)s->start.offset, TOKEN_IF);
-    if (s->else_offset >= 0) {
-        pair.keywords[pair.count++] = keyword_at((size_t)s->else_offset, TOKEN_ELSE);
+    minicc_statement s = document_statement(parsed, (size_t)index);
+    pair.keywords[pair.count++] = keyword_at((size_t)s.start.offset, TOKEN_IF);
+    if (s.else_offset >= 0) {
+        pair.keywords[pair.count++] = keyword_at((size_t)s.else_offset, TOKEN_ELSE);
     }
     return pair;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "document_edit.h"
 #include "source_format.h"
 
 // One edit over the bytes between the common start and the common end of the
@@ -71,8 +72,10 @@ static void layout_of(const text_document* document, size_t start, size_t end,
 format_result format_edits(const text_document* document) {
     const minicc_document* parsed = document->parsed;
     if (!parsed) return out_of_memory();
-    if (parsed->error_count > 0)
-        return refused_at(parsed->errors[0].message, parsed->errors[0].place);
+    if (parsed->error_count > 0) {
+        minicc_error first = document_error(parsed, 0, nullptr);
+        return refused_at(first.message, first.place);
+    }
     format_result result;
     layout_of(document, 0, document->text.size(), false, &result);
     return result;

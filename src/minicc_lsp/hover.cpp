@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ast_print.h"
+#include "document_edit.h"
 #include "error_message.h"
 #include "source_place.h"
 #include "source_tokens.h"
@@ -35,19 +36,20 @@ bool hover_at(const text_document* document, size_t offset, hover_text* hover) {
     int32_t owner =
         on_token && t.type == TOKEN_ELSE ? if_statement_of_keyword(parsed, t.type, at) : -1;
     if (owner >= 0) {
-        const minicc_statement* s = &parsed->statements[owner];
+        minicc_statement s = document_statement(parsed, (size_t)owner);
         value += std::string("\nbelongs to the '") + token_spelling(TOKEN_IF) + "' at " +
-                 place_text(s->start.line, s->start.column);
+                 place_text(s.start.line, s.start.column);
     }
+    minicc_statement s = {};
     if (index >= 0) {
-        const minicc_statement* s = &parsed->statements[index];
+        s = document_statement(parsed, (size_t)index);
         if (!value.empty()) value += "\nin ";
-        value += statement_type_str((statement_type)s->type);
-        value += " from " + place_text(s->start.line, s->start.column) + " to " +
-                 place_text(s->end.line, s->end.column);
+        value += statement_type_str((statement_type)s.type);
+        value += " from " + place_text(s.start.line, s.start.column) + " to " +
+                 place_text(s.end.line, s.end.column);
     }
-    size_t start = on_token ? at : (size_t)parsed->statements[index].start.offset;
-    size_t end = on_token ? (size_t)(t.end - buf) : (size_t)parsed->statements[index].end.offset;
+    size_t start = on_token ? at : (size_t)s.start.offset;
+    size_t end = on_token ? (size_t)(t.end - buf) : (size_t)s.end.offset;
     hover->text = std::move(value);
     hover->bytes = {start, end};
     return true;

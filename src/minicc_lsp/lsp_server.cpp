@@ -31,25 +31,25 @@ void lsp_server_release(lsp_server* server) {
 
 // One row a method, by value; the test beside it checks each row's place.
 static const method_fact methods[] = {
-    {METHOD_INITIALIZE, "initialize", true, NEED_NOTHING},
-    {METHOD_INITIALIZED, "initialized", false, NEED_NOTHING},
-    {METHOD_SHUTDOWN, "shutdown", true, NEED_NOTHING},
-    {METHOD_EXIT, "exit", false, NEED_NOTHING},
-    {METHOD_DID_OPEN, "textDocument/didOpen", false, NEED_NOTHING},
-    {METHOD_DID_CHANGE, "textDocument/didChange", false, NEED_NOTHING},
-    {METHOD_DID_CLOSE, "textDocument/didClose", false, NEED_NOTHING},
-    {METHOD_SEMANTIC_TOKENS, "textDocument/semanticTokens/full", true, NEED_DOCUMENT},
-    {METHOD_DOCUMENT_SYMBOL, "textDocument/documentSymbol", true, NEED_DOCUMENT},
-    {METHOD_FOLDING_RANGE, "textDocument/foldingRange", true, NEED_DOCUMENT},
-    {METHOD_SELECTION_RANGE, "textDocument/selectionRange", true, NEED_DOCUMENT},
-    {METHOD_DOCUMENT_HIGHLIGHT, "textDocument/documentHighlight", true, NEED_POSITION},
-    {METHOD_HOVER, "textDocument/hover", true, NEED_POSITION},
-    {METHOD_DEFINITION, "textDocument/definition", true, NEED_POSITION},
-    {METHOD_COMPLETION, "textDocument/completion", true, NEED_POSITION},
-    {METHOD_CODE_ACTION, "textDocument/codeAction", true, NEED_RANGE},
-    {METHOD_FORMATTING, "textDocument/formatting", true, NEED_DOCUMENT},
-    {METHOD_RANGE_FORMATTING, "textDocument/rangeFormatting", true, NEED_RANGE},
-    {METHOD_UNKNOWN, "", false, NEED_NOTHING},
+    {METHOD_INITIALIZE, "initialize", true, NEED_NOTHING, false},
+    {METHOD_INITIALIZED, "initialized", false, NEED_NOTHING, false},
+    {METHOD_SHUTDOWN, "shutdown", true, NEED_NOTHING, false},
+    {METHOD_EXIT, "exit", false, NEED_NOTHING, false},
+    {METHOD_DID_OPEN, "textDocument/didOpen", false, NEED_NOTHING, false},
+    {METHOD_DID_CHANGE, "textDocument/didChange", false, NEED_NOTHING, false},
+    {METHOD_DID_CLOSE, "textDocument/didClose", false, NEED_NOTHING, false},
+    {METHOD_SEMANTIC_TOKENS, "textDocument/semanticTokens/full", true, NEED_DOCUMENT, false},
+    {METHOD_DOCUMENT_SYMBOL, "textDocument/documentSymbol", true, NEED_DOCUMENT, true},
+    {METHOD_FOLDING_RANGE, "textDocument/foldingRange", true, NEED_DOCUMENT, true},
+    {METHOD_SELECTION_RANGE, "textDocument/selectionRange", true, NEED_DOCUMENT, false},
+    {METHOD_DOCUMENT_HIGHLIGHT, "textDocument/documentHighlight", true, NEED_POSITION, false},
+    {METHOD_HOVER, "textDocument/hover", true, NEED_POSITION, false},
+    {METHOD_DEFINITION, "textDocument/definition", true, NEED_POSITION, false},
+    {METHOD_COMPLETION, "textDocument/completion", true, NEED_POSITION, false},
+    {METHOD_CODE_ACTION, "textDocument/codeAction", true, NEED_RANGE, false},
+    {METHOD_FORMATTING, "textDocument/formatting", true, NEED_DOCUMENT, false},
+    {METHOD_RANGE_FORMATTING, "textDocument/rangeFormatting", true, NEED_RANGE, true},
+    {METHOD_UNKNOWN, "", false, NEED_NOTHING, false},
 };
 
 const method_fact* method_fact_of(lsp_method method) {
@@ -265,7 +265,7 @@ static bool read_request(lsp_server* server, const rpc_message* m, const method_
         wrong_params(server, m, problem);
         return false;
     }
-    text_document_settle(r->document);
+    if (fact->whole) text_document_settle(r->document);
     r->text = text_document_view(r->document, server->encoding);
     r->offset = 0;
     r->range = {0, 0};

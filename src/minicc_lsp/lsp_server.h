@@ -60,6 +60,10 @@ struct method_fact {
     const char* name;
     bool request;  // a request; else a notification
     method_need need;
+    // It reads every statement, in the document's public arrays: the
+    // document is settled first. The others read through the gap a change
+    // leaves, at the few places they look.
+    bool whole;
 };
 
 // The row of a method; METHOD_UNKNOWN's for a name the server does not know.

@@ -1,5 +1,6 @@
 #include "selection_range.h"
 
+#include "document_edit.h"
 #include "source_tokens.h"
 #include "statement_at.h"
 
@@ -15,9 +16,10 @@ std::vector<byte_range> selection_chain(const text_document* document, size_t of
     } else {
         chain.push_back({offset, offset});
     }
-    for (int32_t i = statement_at(parsed, at); i >= 0; i = parsed->statements[i].parent) {
-        const minicc_statement* s = &parsed->statements[i];
-        chain.push_back({(size_t)s->start.offset, (size_t)s->end.offset});
+    for (int32_t i = statement_at(parsed, at); i >= 0;) {
+        minicc_statement s = document_statement(parsed, (size_t)i);
+        chain.push_back({(size_t)s.start.offset, (size_t)s.end.offset});
+        i = s.parent;
     }
     return chain;
 }

@@ -1,26 +1,34 @@
 #include "statement_at.h"
 
+#include "document_edit.h"
+
 int32_t statement_at(const minicc_document* document, size_t offset) {
-    if (!document) return -1;
-    // Statements come parent first, in file order, and a statement's bytes
-    // hold its branches' and no other's: the last one that holds offset is
-    // the innermost. The first one that starts after offset ends the search.
-    int32_t found = -1;
-    for (size_t i = 0; i < document->statement_count; i++) {
-        const minicc_statement* s = &document->statements[i];
-        if ((size_t)s->start.offset > offset) break;
-        if (offset <= (size_t)s->end.offset) found = (int32_t)i;
+    if (!document || offset > (size_t)INT32_MAX) return -1;
+    // Statements come parent first, in file order, so their starts ascend,
+    // and a statement's bytes hold its branches' and no other's: the last
+    // one that starts at or before offset is the innermost holder, or inside
+    // it, or starts just where the holder ends (and holds offset itself).
+    // The holder is that one or the first of its parents that holds offset.
+    size_t after = document_statement_after(document, (int32_t)offset);
+    for (int32_t i = (int32_t)after - 1; i >= 0;) {
+        minicc_statement s = document_statement(document, (size_t)i);
+        if (offset <= (size_t)s.end.offset) return i;
+        i = s.parent;
     }
-    return found;
+    return -1;
 }
 
 int32_t if_statement_of_keyword(const minicc_document* document, uint32_t keyword, size_t offset) {
-    if (!document || (keyword != TOKEN_IF && keyword != TOKEN_ELSE)) return -1;
-    for (size_t i = 0; i < document->statement_count; i++) {
-        const minicc_statement* s = &document->statements[i];
-        if (s->type != MINICC_STATEMENT_IF_ELSE) continue;
-        int32_t at = keyword == TOKEN_IF ? s->start.offset : s->else_offset;
-        if (at == (int32_t)offset) return (int32_t)i;
+    if (keyword != TOKEN_IF && keyword != TOKEN_ELSE) return -1;
+    // An `if` starts its statement, the innermost there; an `else` stands
+    // inside its if, whose parents end after it and whose then-branch ends
+    // at it or before.
+    for (int32_t i = statement_at(document, offset); i >= 0;) {
+        minicc_statement s = document_statement(document, (size_t)i);
+        int32_t at = keyword == TOKEN_IF ? s.start.offset : s.else_offset;
+        if (s.type == MINICC_STATEMENT_IF_ELSE && at == (int32_t)offset) return i;
+        if (keyword == TOKEN_IF) return -1;
+        i = s.parent;
     }
     return -1;
 }

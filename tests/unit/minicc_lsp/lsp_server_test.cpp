@@ -296,6 +296,68 @@ TEST(LspServer, RequestsOnDocumentsOfEachShape) {
     }
 }
 
+// The client's position of a byte offset of an ASCII text.
+std::string position_json(const std::string& text, size_t offset) {
+    size_t line = 0, line_start = 0;
+    for (size_t i = 0; i < offset; i++) {
+        if (text[i] == '\n') line++, line_start = i + 1;
+    }
+    return R"({"line": )" + std::to_string(line) + R"(, "character": )" +
+           std::to_string(offset - line_start) + "}";
+}
+
+// A document changed again and again among more errors than are published,
+// its gap left where each change put it: the diagnostics and every answer at
+// a place (read through the gap) are those of the same text opened afresh.
+TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
+    std::string text;
+    for (int i = 0; i < 700; i++) text += "if (1) return 2\nelse return x\nreturn y\n";
+    lsp_server kept = opened_with(text);
+    const char* const typed[] = {"x", "", "\n", "if (1) ", "else ", "return 3 ", "("};
+    uint32_t random = 12345;
+    auto next = [&](uint32_t n) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % n;
+    };
+    for (int step = 0; step < 30; step++) {
+        // Around the middle, where the errors before and after are many.
+        size_t start = text.size() / 3 + next(text.size() / 3);
+        size_t end = start + (next(3) == 0 ? next(4) : 0);
+        std::string inserted = typed[next(7)];
+        std::string change = R"([{"range": {"start": )" + position_json(text, start) +
+                             R"(, "end": )" + position_json(text, end) + R"(}, "text": )" +
+                             json(inserted).dump() + "}]";
+        text.replace(start, end - start, inserted);
+        SCOPED_TRACE(testing::Message() << "step " << step << " at " << start);
+        lsp_server fresh = opened_with(text);
+        std::string published = handle(&kept, did_change("2", change)).output;
+        ASSERT_NE(published.find("too many errors"), std::string::npos);
+        ASSERT_EQ(published, handle(&fresh, did_change("2", "[]")).output);
+        for (size_t at : {start > 30 ? start - 30 : 0, start, start + 2, start + 20}) {
+            std::string place = position_json(text, std::min(at, text.size()));
+            std::string position = "{" + text_document + R"(, "position": )" + place + "}";
+            std::string range = "{" + text_document + R"(, "range": {"start": )" + place +
+                                R"(, "end": )" + place + R"(}, "context": {"diagnostics": []}})";
+            const std::string requests[] = {
+                request("textDocument/hover", position),
+                request("textDocument/documentHighlight", position),
+                request("textDocument/definition", position),
+                request("textDocument/completion", position),
+                request("textDocument/selectionRange",
+                        "{" + text_document + R"(, "positions": [)" + place + "]}"),
+                request("textDocument/codeAction", range),
+            };
+            for (const std::string& r : requests) {
+                ASSERT_EQ(handle(&kept, r).output, handle(&fresh, r).output) << r;
+            }
+        }
+        lsp_server_release(&fresh);
+    }
+    // Unsettled still: the requests above read through the gap.
+    EXPECT_EQ(kept.documents.at(uri).parsed->errors, nullptr);
+    lsp_server_release(&kept);
+}
+
 // Memory running out at any one allocation of a change read in part: the
 // document is read whole again, and the diagnostics are those of a fresh
 // reading.
