@@ -6,8 +6,9 @@
 // with `errors` every copy of the text's unit has a broken statement too.
 // The changes alternate between typing a letter after a constant in the
 // middle of the document (which makes one error) and deleting it again
-// (none). Then each request is timed once on the same document, with the
-// server's peak memory while it answers.
+// (none); then 20 more changes, each followed by a hover beside it. Then each
+// request is timed once on the same document, with the server's peak memory
+// while it answers.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -116,6 +117,27 @@ for (let i = 0; i < changes; i++) {
 
 const cpuPerChange = (cpuTime() - cpuBefore) / changes;
 
+// A change and then a hover beside it, as an editor asks after typing: the
+// time from sending the change to the hover's answer, the diagnostics
+// between them.
+const hoverAt = { line: line + 1, character: 1 };
+const changeHoverTimes = [];
+for (let i = 0; i < 20; i++) {
+  const version = changes + 2 + i;
+  const typing = (changes + i) % 2 === 0;
+  const range = typing
+    ? { start: { line, character: column }, end: { line, character: column } }
+    : { start: { line, character: column }, end: { line, character: column + 1 } };
+  const id = 50 + i;
+  const answered = next((m) => m.id === id);
+  const start = process.hrtime.bigint();
+  send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range, text: typing ? 'x' : '' }] } });
+  send({ id, method: 'textDocument/hover', params: { textDocument: { uri }, position: hoverAt } });
+  const hover = await answered;
+  changeHoverTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
+  if (!hover.result) throw new Error(`hover after version ${version}: ${JSON.stringify(hover)}`);
+}
+
 // Each request once on the same document (as it is after the changes),
 // with the size of its answer: the whole document's requests answer with
 // megabytes of JSON.
@@ -186,6 +208,7 @@ alternately typing a letter after a constant in the middle (one error) and delet
 | max | ${sorted[sorted.length - 1].toFixed(2)} |
 | min | ${sorted[0].toFixed(2)} |
 | the server's CPU time a change (user + system) | ${cpuPerChange.toFixed(2)} |
+| median of 20 more: a change, then a hover beside it, to the hover's answer | ${medianOf(changeHoverTimes).toFixed(2)} |
 
 | the server's memory | VmRSS KiB |
 |---|---:|

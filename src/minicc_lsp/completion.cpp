@@ -14,14 +14,20 @@ static bool is_word(token_type type) {
     return type == TOKEN_IDENTIFIER || token_fact_of(type)->token_class == TOKEN_CLASS_KEYWORD;
 }
 
-uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset) {
+uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset,
+                     const minicc_document* parsed) {
     if (offset > size) offset = size;
+    reading_resume from = {{0, 1, 1}, 0, false, false};
+    if (parsed) from = document_resume_before(parsed, offset);
     token t;
-    if (source_token_at(buf, size, offset, &t) && is_word(t.type)) {
+    if (source_token_at(buf, size, (size_t)from.place.offset, offset, &t) && is_word(t.type)) {
         offset = (size_t)(t.start - buf);
+        if (parsed) from = document_resume_before(parsed, offset);
     }
-    // The reading of the text before the cursor says what may come next.
-    statement_reader reader = statement_reader_start(buf, (int)offset);
+    // The reading of the text before the cursor says what may come next:
+    // from the last of the document's readings that lies before it, which
+    // reads that text as the text's start would.
+    statement_reader reader = statement_reader_resumed(buf, (int)offset, &from);
     statement_read read;
     bool any = false;
     statement_read last = {};
@@ -67,7 +73,7 @@ bool definition_of(const text_document* document, size_t offset, byte_range* fou
     const uint8_t* buf = (const uint8_t*)document->text.data();
     const minicc_document* parsed = document->parsed;
     token t;
-    if (!parsed || !source_token_at(buf, document->text.size(), offset, &t)) return false;
+    if (!parsed || !text_document_token_at(document, offset, &t)) return false;
     int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - buf));
     if (index < 0) return false;
     minicc_statement s = document_statement(parsed, (size_t)index);

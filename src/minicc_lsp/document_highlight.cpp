@@ -16,7 +16,7 @@ keyword_pair document_highlights(const text_document* document, size_t offset) {
     token t;
     const minicc_document* parsed = document->parsed;
     const uint8_t* buf = (const uint8_t*)document->text.data();
-    if (!parsed || !source_token_at(buf, document->text.size(), offset, &t)) return pair;
+    if (!parsed || !text_document_token_at(document, offset, &t)) return pair;
     int32_t index = if_statement_of_keyword(parsed, t.type, (size_t)(t.start - buf));
     if (index < 0) return pair;
     minicc_statement s = document_statement(parsed, (size_t)index);

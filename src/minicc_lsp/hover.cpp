@@ -14,10 +14,16 @@ static std::string place_text(int line, int column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-static std::string token_text(const uint8_t* buf, size_t size, token t) {
+// The token and its place, counted from the reading before it.
+static std::string token_text(const text_document* document, token t) {
+    const uint8_t* buf = (const uint8_t*)document->text.data();
+    int size = (int)document->text.size();
     char described[error_message_capacity];
-    describe_token(t, buf, (int)size, described, sizeof described);
-    source_place place = source_place_of(buf, (int)(t.start - buf));
+    describe_token(t, buf, size, described, sizeof described);
+    int at = (int)(t.start - buf);
+    minicc_place from = text_document_resume(document, (size_t)at).place;
+    place_cursor cursor = {buf, from.offset, from.line, from.offset - from.column + 1};
+    source_place place = place_cursor_advance(&cursor, at);
     return std::string(described) + " (" + token_type_str(t.type) + ") at " +
            place_text(place.line, place.column);
 }
@@ -27,12 +33,12 @@ bool hover_at(const text_document* document, size_t offset, hover_text* hover) {
     size_t size = document->text.size();
     const minicc_document* parsed = document->parsed;
     token t;
-    bool on_token = source_token_at(buf, size, offset, &t);
+    bool on_token = text_document_token_at(document, offset, &t);
     size_t at = on_token ? (size_t)(t.start - buf) : offset;
     int32_t index = statement_at(parsed, at);
     if (!on_token && index < 0) return false;
     std::string value;
-    if (on_token) value = token_text(buf, size, t);
+    if (on_token) value = token_text(document, t);
     int32_t owner =
         on_token && t.type == TOKEN_ELSE ? if_statement_of_keyword(parsed, t.type, at) : -1;
     if (owner >= 0) {

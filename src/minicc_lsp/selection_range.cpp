@@ -8,7 +8,7 @@ std::vector<byte_range> selection_chain(const text_document* document, size_t of
     const minicc_document* parsed = document->parsed;
     const uint8_t* buf = (const uint8_t*)document->text.data();
     token t;
-    bool on_token = source_token_at(buf, document->text.size(), offset, &t);
+    bool on_token = text_document_token_at(document, offset, &t);
     size_t at = on_token ? (size_t)(t.start - buf) : offset;
     std::vector<byte_range> chain;
     if (on_token) {

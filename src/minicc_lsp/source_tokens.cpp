@@ -29,8 +29,9 @@ token source_token_next_slowly(source_tokens* tokens) {
     return t;
 }
 
-bool source_token_at(const uint8_t* buf, size_t size, size_t offset, token* found) {
+bool source_token_at(const uint8_t* buf, size_t size, size_t from, size_t offset, token* found) {
     source_tokens tokens = source_tokens_start(buf, size);
+    tokens.lexer.offset = (int)from;
     bool have = false;
     for (;;) {
         token t = source_token_next(&tokens);

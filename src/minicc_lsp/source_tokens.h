@@ -31,5 +31,7 @@ inline token source_token_next(source_tokens* tokens) {
 }
 
 // The token that holds offset, or else the one that ends there (the cursor
-// just after a word stands on it); false between tokens or at the end.
-bool source_token_at(const uint8_t* buf, size_t size, size_t offset, token* found);
+// just after a word stands on it); false between tokens or at the end. The
+// tokens are lexed from from, a token's start before offset (or the text's),
+// where lexing gives the text's tokens.
+bool source_token_at(const uint8_t* buf, size_t size, size_t from, size_t offset, token* found);

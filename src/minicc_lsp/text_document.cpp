@@ -1,6 +1,7 @@
 #include "text_document.h"
 
 #include "document_edit.h"
+#include "source_tokens.h"
 
 text_view text_document_view(const text_document* document, position_encoding encoding) {
     return {(const uint8_t*)document->text.data(), document->text.size(), &document->lines,
@@ -26,6 +27,17 @@ void text_document_parse(text_document* document) {
 
 void text_document_settle(text_document* document) {
     if (document->parsed) document_settle(document->parsed);
+}
+
+reading_resume text_document_resume(const text_document* document, size_t offset) {
+    if (!document->parsed) return {{0, 1, 1}, 0, false, false};
+    return document_resume_before(document->parsed, offset);
+}
+
+bool text_document_token_at(const text_document* document, size_t offset, token* found) {
+    size_t from = (size_t)text_document_resume(document, offset).place.offset;
+    return source_token_at((const uint8_t*)document->text.data(), document->text.size(), from,
+                           offset, found);
 }
 
 void text_document_release(text_document* document) {

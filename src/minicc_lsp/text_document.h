@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document.h"
+#include "document_edit.h"
 #include "text_position.h"
 
 struct text_document {
@@ -33,5 +34,15 @@ void text_document_parse(text_document* document);
 // Puts every statement of parsed where its record shows it: a change leaves
 // them to be gathered by the first request that reads them.
 void text_document_settle(text_document* document);
+
+// Where a reading of the text before offset may begin, at the start of one
+// of parsed's readings, so that what is looked up at offset costs the
+// statement it is in, not the text before it; the text's start where parsed
+// is null.
+reading_resume text_document_resume(const text_document* document, size_t offset);
+
+// The token at offset, as source_token_at finds it, lexed from the reading
+// before it.
+bool text_document_token_at(const text_document* document, size_t offset, token* found);
 
 void text_document_release(text_document* document);

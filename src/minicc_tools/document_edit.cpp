@@ -193,6 +193,32 @@ static void fix_back_columns(document_store* store, int32_t line_now, int line_s
     }
 }
 
+// The reader's state at entry's start, the column left uncounted.
+static reading_resume resume_at(read_entry entry) {
+    return {{entry.position, entry.line, 0}, entry.open_ifs, (bool)entry.else_may_follow,
+            (bool)entry.after_statement};
+}
+
+statement_reader statement_reader_resumed(const uint8_t* buf, int size,
+                                          const reading_resume* resume) {
+    statement_reader reader = statement_reader_start(buf, size);
+    reader.open_ifs = resume->open_ifs;
+    reader.else_may_follow = resume->else_may_follow;
+    reader.after_statement = resume->after_statement;
+    token_buffer_set(&reader.tokens, buf, size, resume->place.offset);
+    return reader;
+}
+
+reading_resume document_resume_before(const minicc_document* document, size_t end) {
+    const auto* store = (const document_store*)document;
+    size_t reaching = store_first_entry_reaching(store, (int32_t)end);
+    reading_resume resume = {{0, 1, 1}, 0, false, false};
+    if (reaching == 0) return resume;
+    resume = resume_at(store_entry(store, reaching - 1));
+    resume.place.column = resume.place.offset - line_start_of(store->source, resume.place.offset) + 1;
+    return resume;
+}
+
 // Reads again after the source's bytes [start, old_end) became [start,
 // new_end): see the header. The entries' reaches still count in the old
 // text's offsets, as do the places after the gap.
@@ -202,28 +228,13 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     int size = store->size;
     int32_t delta = new_end - old_end;
     // The first entry that looked at a byte the change moved.
-    size_t low = 0, high = store_entry_count(store);
-    while (low < high) {
-        size_t middle = low + (high - low) / 2;
-        if (store_entry(store, middle).reach > start) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
+    size_t low = store_first_entry_reaching(store, start);
     store_move_gap(store, low);
-    statement_reader reader = statement_reader_start(buf, size);
-    int from = 0;
-    int32_t line = 1;
-    if (low > 0) {
-        read_entry first = store_entry(store, low);
-        from = first.position;
-        line = first.line;
-        reader.open_ifs = first.open_ifs;
-        reader.else_may_follow = first.else_may_follow;
-        reader.after_statement = first.after_statement;
-    }
-    token_buffer_set(&reader.tokens, buf, size, from);
+    reading_resume resume = {{0, 1, 1}, 0, false, false};
+    if (low > 0) resume = resume_at(store_entry(store, low));
+    statement_reader reader = statement_reader_resumed(buf, size, &resume);
+    int from = resume.place.offset;
+    int32_t line = resume.place.line;
     reader.places = (statement_place*)malloc(statement_places_capacity() * sizeof(statement_place));
     place_cursor places = {buf, from, line, line_start_of(buf, from)};
     reading r = {store, places, places, places};

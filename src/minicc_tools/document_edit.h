@@ -11,6 +11,7 @@
 
 #include "document.h"
 #include "document_store.h"
+#include "statement_reader.h"
 
 // A document over buf[0, size), which the caller keeps alive and hands in
 // again with each change: the document reads the text but neither copies nor
@@ -40,6 +41,22 @@ minicc_error document_error(const minicc_document* document, size_t i, error_ext
 // The index of the first statement that starts after offset (the count if
 // none does).
 size_t document_statement_after(const minicc_document* document, int32_t offset);
+
+// Where a reading of the text's bytes before end may begin and read as one
+// from the text's start: the start of the last of the document's readings
+// whose bytes all lie before end (so place.offset < end), or the text's
+// start. The tokens lexed from there are the text's.
+struct reading_resume {
+    minicc_place place;  // of the first token read
+    uint32_t open_ifs;
+    bool else_may_follow;
+    bool after_statement;
+};
+reading_resume document_resume_before(const minicc_document* document, size_t end);
+
+// A reader of buf[0, size) in the state of resume, at its place.
+statement_reader statement_reader_resumed(const uint8_t* buf, int size,
+                                          const reading_resume* resume);
 
 // Reads the whole of an empty store's source.
 bool store_read_all(document_store* store);

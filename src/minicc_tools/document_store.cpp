@@ -48,6 +48,19 @@ read_entry store_entry(const document_store* store, size_t i) {
     return entry;
 }
 
+size_t store_first_entry_reaching(const document_store* store, int32_t offset) {
+    size_t low = 0, high = store_entry_count(store);
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (store_entry(store, middle).reach > offset) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
 static void shift(minicc_place* place, int32_t offset, int32_t line) {
     place->offset += offset;
     place->line += line;

@@ -85,6 +85,9 @@ void store_drop_requested(document_store* store);
 read_entry store_entry(const document_store* store, size_t i);
 size_t store_entry_count(const document_store* store);
 
+// The index of the first entry whose reading looked at offset or past it.
+size_t store_first_entry_reaching(const document_store* store, int32_t offset);
+
 // Statement i of all of them as it stands now, its indexes absolute.
 minicc_statement store_statement(const document_store* store, size_t i);
 

@@ -539,7 +539,7 @@ TEST(Completion, KeywordsAtEachKindOfPlace) {
         std::string text = c.marked;
         size_t at = text.find('|');
         text.erase(at, 1);
-        EXPECT_EQ(keywords_at((const uint8_t*)text.data(), text.size(), at), c.keywords);
+        EXPECT_EQ(keywords_at((const uint8_t*)text.data(), text.size(), at, nullptr), c.keywords);
     }
 }
 

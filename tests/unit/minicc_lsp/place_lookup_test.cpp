@@ -1,6 +1,9 @@
-// The statement at an offset, and the if of an `if` or `else`, found through
-// the gap a change leaves: for every offset of texts changed at random, the
-// same as a scan of a full reading's statements.
+// What the server looks up at one place of a document a change has left
+// unsettled, through the gap and from the reading before the place: for
+// every offset of texts changed at random, the statement there and the if of
+// an `if` or `else` are those a scan of a full reading's statements finds,
+// and the token there, the keywords that may stand there and the place of
+// the reading before it those found from the text's start.
 #include "statement_at.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +11,10 @@
 #include <random>
 #include <string>
 
+#include "completion.h"
 #include "document_edit.h"
 #include "escaped_text.h"
+#include "source_place.h"
 #include "source_tokens.h"
 
 namespace {
@@ -36,9 +41,11 @@ int32_t scanned_if_of_keyword(const minicc_document* d, uint32_t keyword, size_t
     return -1;
 }
 
-// Nests, dangling elses, statements that touch, broken ones between.
+// Nests, dangling elses, statements that touch, broken ones between,
+// comments, line ends of each kind and characters of several bytes.
 const char* const pieces[] = {"if (1) ", "if(2)", "return 3", "return 4 ", "else ", "else",
-                              "\n",      " ",     "x",        "if (",      ")"};
+                              "\n",      " ",     "x",        "if (",      ")",     "/*",
+                              "*/",      "//",    "\r\n",     "\xc3\xa9",  "retrun"};
 
 std::string random_text(std::mt19937* random, int count) {
     std::string text;
@@ -49,7 +56,12 @@ std::string random_text(std::mt19937* random, int count) {
     return text;
 }
 
-TEST(statement_at, through_the_gap_equals_a_scan_of_a_full_reading) {
+bool same_token(bool found, token t, bool want_found, token want) {
+    return found == want_found &&
+           (!found || (t.type == want.type && t.start == want.start && t.end == want.end));
+}
+
+TEST(place_lookup, through_the_gap_equals_a_scan_from_the_start) {
     for (uint32_t seed = 1; seed <= 3; seed++) {
         std::mt19937 random(seed);
         std::string text = random_text(&random, 80);
@@ -70,8 +82,19 @@ TEST(statement_at, through_the_gap_equals_a_scan_of_a_full_reading) {
                 SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step << " at "
                                                 << offset << " of " << escaped(text));
                 ASSERT_EQ(statement_at(kept, offset), scanned_statement_at(full, offset));
-                token t;
-                if (!source_token_at(buf, text.size(), offset, &t)) continue;
+                ASSERT_EQ(keywords_at(buf, text.size(), offset, kept),
+                          keywords_at(buf, text.size(), offset, nullptr));
+                if (offset > text.size()) continue;
+                reading_resume from = document_resume_before(kept, offset);
+                ASSERT_TRUE(from.place.offset == 0 || (size_t)from.place.offset < offset);
+                source_place place = source_place_of(buf, from.place.offset);
+                ASSERT_EQ(from.place.line, place.line);
+                ASSERT_EQ(from.place.column, place.column);
+                token t, want;
+                bool found = source_token_at(buf, text.size(), (size_t)from.place.offset, offset, &t);
+                ASSERT_TRUE(same_token(found, t, source_token_at(buf, text.size(), 0, offset, &want),
+                                       want));
+                if (!found) continue;
                 size_t at = (size_t)(t.start - buf);
                 ASSERT_EQ(if_statement_of_keyword(kept, t.type, at),
                           t.type == TOKEN_IF || t.type == TOKEN_ELSE
