@@ -39,7 +39,11 @@ static std::string file_uri(const char* path) {
     return uri;
 }
 
-std::string error_code_href(const char* code) { return file_uri(MINICC_ERRORS_PAGE) + "#" + code; }
+std::string error_code_href(const char* code) {
+    // Made once: a thousand diagnostics each carry it.
+    static const std::string page = file_uri(MINICC_ERRORS_PAGE);
+    return page + "#" + code;
+}
 
 size_t diagnostic_count(const text_document* document) {
     const minicc_document* parsed = document->parsed;
