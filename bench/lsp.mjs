@@ -207,6 +207,7 @@ alternately typing a letter after a constant in the middle (one error) and delet
 | 95th percentile | ${at(0.95).toFixed(2)} |
 | max | ${sorted[sorted.length - 1].toFixed(2)} |
 | min | ${sorted[0].toFixed(2)} |
+| the first change after didOpen | ${times[0].toFixed(2)} |
 | the server's CPU time a change (user + system) | ${cpuPerChange.toFixed(2)} |
 | median of 20 more: a change, then a hover beside it, to the hover's answer | ${medianOf(changeHoverTimes).toFixed(2)} |
 

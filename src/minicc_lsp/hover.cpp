@@ -30,7 +30,6 @@ static std::string token_text(const text_document* document, token t) {
 
 bool hover_at(const text_document* document, size_t offset, hover_text* hover) {
     const uint8_t* buf = (const uint8_t*)document->text.data();
-    size_t size = document->text.size();
     const minicc_document* parsed = document->parsed;
     token t;
     bool on_token = text_document_token_at(document, offset, &t);

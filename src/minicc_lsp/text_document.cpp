@@ -10,6 +10,11 @@ text_view text_document_view(const text_document* document, position_encoding en
 
 void text_document_replace(text_document* document, size_t start, size_t end,
                            const std::string& replacement) {
+    // An opened text gets a little room to grow, so that the first change
+    // does not move it all to memory never touched.
+    if (document->text.empty()) {
+        document->text.reserve(replacement.size() + replacement.size() / 64 + 4096);
+    }
     document->text.replace(start, end - start, replacement);
     const auto* buf = (const uint8_t*)document->text.data();
     size_t size = document->text.size();

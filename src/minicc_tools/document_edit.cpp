@@ -324,7 +324,11 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     return true;
 }
 
-bool store_read_all(document_store* store) { return reread(store, 0, 0, store->size); }
+bool store_read_all(document_store* store) {
+    if (!reread(store, 0, 0, store->size)) return false;
+    store_trim(store);
+    return true;
+}
 
 minicc_document* document_open(const uint8_t* buf, size_t size) {
     if (size > (size_t)INT32_MAX) return nullptr;

@@ -58,5 +58,5 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
 statement_reader statement_reader_resumed(const uint8_t* buf, int size,
                                           const reading_resume* resume);
 
-// Reads the whole of an empty store's source.
+// Reads the whole of an empty store's source, and trims its arrays.
 bool store_read_all(document_store* store);

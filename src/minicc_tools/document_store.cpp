@@ -23,6 +23,27 @@ bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, s
     return true;
 }
 
+// Reallocates a gap buffer with no items after its gap to hold its count
+// items and a gap of about 1/64 of them.
+static void trim(void** items, size_t* capacity, size_t count, size_t item_size) {
+    size_t wanted = count + count / 64 + 64;
+    if (wanted >= *capacity) return;
+    void* trimmed = realloc(*items, wanted * item_size);
+    if (!trimmed) return;
+    *items = trimmed;
+    *capacity = wanted;
+}
+
+void store_trim(document_store* store) {
+    trim((void**)&store->statements, &store->statement_capacity, store->statement_front,
+         sizeof(minicc_statement));
+    trim((void**)&store->entries, &store->entry_capacity, store->entry_front, sizeof(read_entry));
+    trim((void**)&store->errors, &store->error_capacity, store->error_front, sizeof(minicc_error));
+    trim((void**)&store->extras, &store->extras_capacity, store->error_front,
+         sizeof(error_extras));
+    store_publish(store);
+}
+
 void store_drop_requested(document_store* store) {
     free(store->json);
     free(store->tokens);

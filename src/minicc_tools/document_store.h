@@ -114,6 +114,12 @@ void store_settle(document_store* store);
 // Frees the errors' messages and arrays.
 void store_free_errors(document_store* store);
 
+// After a whole reading, which grew the arrays by doubling: room is left for
+// a few records more than there are, and no more. The first change moves
+// about half the records to the end of each array, where pages never touched
+// would each cost a fault.
+void store_trim(document_store* store);
+
 // Makes room for one item more before the gap of a gap buffer, moving the
 // items after it to the end of the grown array.
 bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size);
