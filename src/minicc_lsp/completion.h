@@ -14,8 +14,7 @@
 // could take one. The word the cursor is in or just after is left out, as
 // it is the one being typed. parsed, the document of the text or null, gives
 // a place before offset to read from, not the text's start.
-uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset,
-                     const minicc_document* parsed);
+uint32_t keywords_at(const uint8_t* buf, size_t size, size_t offset, const minicc_document* parsed);
 
 // A keyword to offer, with the text it puts in: a snippet (`if ($1) $0`,
 // `return $0`, `else $0`) where the client takes them, else the keyword.

@@ -19,9 +19,9 @@ constexpr size_t diagnostics_limit = 1000;
 struct diagnostic_record {
     byte_range bytes;
     const char* message;
-    const char* note;  // shown after the message on a line of its own; or null
-    const char* code;  // an error's; null for the other two
-    size_t error;      // the error's index, where code is set
+    const char* note;     // shown after the message on a line of its own; or null
+    const char* code;     // an error's; null for the other two
+    size_t error;         // the error's index, where code is set
     error_extras extras;  // the error's fix and related places, where code is set
 };
 

@@ -351,8 +351,9 @@ static void definition_request(lsp_server* server, const document_request* r) {
 
 static void completion_request(lsp_server* server, const document_request* r) {
     completion_item items[3];
-    size_t count = completion_items(keywords_at(r->text.buf, r->text.size, r->offset, r->document->parsed),
-                                    server->snippets, items);
+    size_t count =
+        completion_items(keywords_at(r->text.buf, r->text.size, r->offset, r->document->parsed),
+                         server->snippets, items);
     rpc_result_begin(&server->output, &r->message->id);
     write_completion_items(&server->output, items, count);
     end_result(server, r->message);

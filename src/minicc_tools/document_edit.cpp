@@ -195,7 +195,9 @@ static void fix_back_columns(document_store* store, int32_t line_now, int line_s
 
 // The reader's state at entry's start, the column left uncounted.
 static reading_resume resume_at(read_entry entry) {
-    return {{entry.position, entry.line, 0}, entry.open_ifs, (bool)entry.else_may_follow,
+    return {{entry.position, entry.line, 0},
+            entry.open_ifs,
+            (bool)entry.else_may_follow,
             (bool)entry.after_statement};
 }
 
@@ -215,7 +217,8 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
     reading_resume resume = {{0, 1, 1}, 0, false, false};
     if (reaching == 0) return resume;
     resume = resume_at(store_entry(store, reaching - 1));
-    resume.place.column = resume.place.offset - line_start_of(store->source, resume.place.offset) + 1;
+    resume.place.column =
+        resume.place.offset - line_start_of(store->source, resume.place.offset) + 1;
     return resume;
 }
 

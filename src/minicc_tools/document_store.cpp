@@ -39,8 +39,7 @@ void store_trim(document_store* store) {
          sizeof(minicc_statement));
     trim((void**)&store->entries, &store->entry_capacity, store->entry_front, sizeof(read_entry));
     trim((void**)&store->errors, &store->error_capacity, store->error_front, sizeof(minicc_error));
-    trim((void**)&store->extras, &store->extras_capacity, store->error_front,
-         sizeof(error_extras));
+    trim((void**)&store->extras, &store->extras_capacity, store->error_front, sizeof(error_extras));
     store_publish(store);
 }
 
@@ -139,9 +138,8 @@ static minicc_statement statement_moved(minicc_statement s, int32_t index, int32
 
 minicc_statement store_statement(const document_store* store, size_t i) {
     if (i < store->statement_front) return store->statements[i];
-    minicc_statement s =
-        store->statements[store->statement_capacity - store->statement_back +
-                          (i - store->statement_front)];
+    minicc_statement s = store->statements[store->statement_capacity - store->statement_back +
+                                           (i - store->statement_front)];
     return statement_moved(s, (int32_t)i, store->back_offset, store->back_line, false);
 }
 

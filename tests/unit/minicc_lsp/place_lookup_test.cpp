@@ -91,9 +91,10 @@ TEST(place_lookup, through_the_gap_equals_a_scan_from_the_start) {
                 ASSERT_EQ(from.place.line, place.line);
                 ASSERT_EQ(from.place.column, place.column);
                 token t, want;
-                bool found = source_token_at(buf, text.size(), (size_t)from.place.offset, offset, &t);
-                ASSERT_TRUE(same_token(found, t, source_token_at(buf, text.size(), 0, offset, &want),
-                                       want));
+                bool found =
+                    source_token_at(buf, text.size(), (size_t)from.place.offset, offset, &t);
+                ASSERT_TRUE(same_token(found, t,
+                                       source_token_at(buf, text.size(), 0, offset, &want), want));
                 if (!found) continue;
                 size_t at = (size_t)(t.start - buf);
                 ASSERT_EQ(if_statement_of_keyword(kept, t.type, at),

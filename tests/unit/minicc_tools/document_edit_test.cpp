@@ -187,12 +187,13 @@ TEST(document_edit, edits_among_many_errors_equal_a_full_reading) {
         // Mostly near the last change, as typing goes, and now and then
         // anywhere.
         size_t near = step % 20 == 0 ? text.size() / 2 : text.size() * (size_t)(step % 7) / 7;
-        e.start = std::min(text.size(), near + std::uniform_int_distribution<size_t>(0, 40)(random));
+        e.start =
+            std::min(text.size(), near + std::uniform_int_distribution<size_t>(0, 40)(random));
         e.length = std::uniform_int_distribution<size_t>(
             0, std::min<size_t>(text.size() - e.start, 10))(random);
         // No comment, which could hide the errors after it.
-        const char* const typed[] = {"x", " ", "\n", "\r\n", "return ", "1", "if (", ")",
-                                     "else ", "retrun", "\xc3\xa9"};
+        const char* const typed[] = {"x",    " ", "\n",    "\r\n",   "return ", "1",
+                                     "if (", ")", "else ", "retrun", "\xc3\xa9"};
         e.text = typed[std::uniform_int_distribution<size_t>(0, 10)(random)];
         std::string before = text;
         ASSERT_TRUE(apply(document, &text, e));
