@@ -147,12 +147,7 @@ size_t store_statement_after(const document_store* store, int32_t offset) {
     size_t low = 0, high = store->statement_front + store->statement_back;
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        int32_t start = middle < store->statement_front
-                            ? store->statements[middle].start.offset
-                            : store->statements[store->statement_capacity - store->statement_back +
-                                                (middle - store->statement_front)]
-                                      .start.offset +
-                                  store->back_offset;
+        int32_t start = store_statement(store, middle).start.offset;
         if (start > offset) {
             high = middle;
         } else {
