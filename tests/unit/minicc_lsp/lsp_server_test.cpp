@@ -308,7 +308,8 @@ std::string position_json(const std::string& text, size_t offset) {
 
 // A document changed again and again among more errors than are published,
 // its gap left where each change put it: the diagnostics and every answer at
-// a place (read through the gap) are those of the same text opened afresh.
+// a place (read through the gap), and now and then the whole document's
+// answers, are those of the same text opened afresh.
 TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
     std::string text;
     for (int i = 0; i < 700; i++) text += "if (1) return 2\nelse return x\nreturn y\n";
@@ -351,10 +352,27 @@ TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
                 ASSERT_EQ(handle(&kept, r).output, handle(&fresh, r).output) << r;
             }
         }
+        // Unsettled still: the requests above read through the gap.
+        ASSERT_EQ(kept.documents.at(uri).parsed->errors, nullptr);
+        // Now and then the whole document's, some of which settle it.
+        if (step % 10 == 9) {
+            std::string whole = "{" + text_document + "}";
+            const std::string requests[] = {
+                request("textDocument/documentSymbol", whole),
+                request("textDocument/foldingRange", whole),
+                request("textDocument/semanticTokens/full", whole),
+                request("textDocument/formatting", whole),
+                request("textDocument/rangeFormatting",
+                        "{" + text_document + R"(, "range": {"start": )" +
+                            position_json(text, start) + R"(, "end": )" +
+                            position_json(text, start) + R"(}, "options": {}})"),
+            };
+            for (const std::string& r : requests) {
+                ASSERT_EQ(handle(&kept, r).output, handle(&fresh, r).output) << r;
+            }
+        }
         lsp_server_release(&fresh);
     }
-    // Unsettled still: the requests above read through the gap.
-    EXPECT_EQ(kept.documents.at(uri).parsed->errors, nullptr);
     lsp_server_release(&kept);
 }
 
