@@ -312,7 +312,7 @@ std::string position_json(const std::string& text, size_t offset) {
 // answers, are those of the same text opened afresh.
 TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
     std::string text;
-    for (int i = 0; i < 700; i++) text += "if (1) return 2\nelse return x\nreturn y\n";
+    for (int i = 0; i < 1100; i++) text += "if (1) return 2\nelse return 3\nreturn x\n";
     lsp_server kept = opened_with(text);
     const char* const typed[] = {"x", "", "\n", "if (1) ", "else ", "return 3 ", "("};
     uint32_t random = 12345;
@@ -353,6 +353,7 @@ TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
             }
         }
         // Unsettled still: the requests above read through the gap.
+        ASSERT_EQ(kept.documents.at(uri).parsed->statements, nullptr);
         ASSERT_EQ(kept.documents.at(uri).parsed->errors, nullptr);
         // Now and then the whole document's, some of which settle it.
         if (step % 10 == 9) {
