@@ -21,14 +21,12 @@ int32_t statement_at(const minicc_document* document, size_t offset) {
 int32_t if_statement_of_keyword(const minicc_document* document, uint32_t keyword, size_t offset) {
     if (keyword != TOKEN_IF && keyword != TOKEN_ELSE) return -1;
     // An `if` starts its statement, the innermost there; an `else` stands
-    // inside its if, whose parents end after it and whose then-branch ends
-    // at it or before.
-    for (int32_t i = statement_at(document, offset); i >= 0;) {
-        minicc_statement s = document_statement(document, (size_t)i);
-        int32_t at = keyword == TOKEN_IF ? s.start.offset : s.else_offset;
-        if (s.type == MINICC_STATEMENT_IF_ELSE && at == (int32_t)offset) return i;
-        if (keyword == TOKEN_IF) return -1;
-        i = s.parent;
-    }
-    return -1;
+    // between its if's branches, where no statement inside ends (the
+    // constant that ends a branch would run into its letters): the
+    // innermost statement there is the if.
+    int32_t i = statement_at(document, offset);
+    if (i < 0) return -1;
+    minicc_statement s = document_statement(document, (size_t)i);
+    int32_t at = keyword == TOKEN_IF ? s.start.offset : s.else_offset;
+    return s.type == MINICC_STATEMENT_IF_ELSE && at == (int32_t)offset ? i : -1;
 }

@@ -104,6 +104,7 @@ TEST(place_lookup, through_the_gap_equals_a_scan_from_the_start) {
             }
             minicc_document_free(full);
         }
+        EXPECT_EQ(statement_at(kept, SIZE_MAX), -1);
         minicc_document_free(kept);
     }
     EXPECT_EQ(statement_at(nullptr, 0), -1);

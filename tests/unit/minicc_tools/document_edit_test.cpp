@@ -281,6 +281,34 @@ TEST(document_edit, each_allocation_failing_in_a_change) {
     }
 }
 
+// Memory running out at any one allocation of a whole reading: the
+// document is null, but where it is the trim at the end that finds none,
+// which leaves the arrays as large as they were, and the document whole.
+TEST(document_edit, each_allocation_failing_in_a_whole_reading) {
+    std::string text;
+    for (int i = 0; i < 300; i++) text += "return 1\nreturn x\n";
+    minicc_document* want = minicc_parse_document((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(want, nullptr);
+    int untrimmed = 0;
+    each_allocation_failing([&](long n) {
+        fail_allocation(n);
+        minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+        bool failed = allocation_failed();
+        // Past the reading's allocations: the checks below get theirs.
+        if (!failed) fail_allocation(-1);
+        if (document) {
+            untrimmed += failed;
+            EXPECT_EQ(document_difference(document, want), "");
+        } else {
+            EXPECT_TRUE(failed);
+        }
+        minicc_document_free(document);
+    });
+    // The statements', the entries' and the errors' two arrays.
+    EXPECT_EQ(untrimmed, 4);
+    minicc_document_free(want);
+}
+
 // A text past what a place can count is refused before it is read.
 TEST(document_edit, a_text_past_int32_max_is_refused) {
     std::string text = "return 1\n";
