@@ -306,6 +306,36 @@ std::string position_json(const std::string& text, size_t offset) {
            std::to_string(offset - line_start) + "}";
 }
 
+// The requests at a place (a Position's JSON) of t.c.
+std::vector<std::string> requests_at(const std::string& place) {
+    std::string position = "{" + text_document + R"(, "position": )" + place + "}";
+    return {
+        request("textDocument/hover", position),
+        request("textDocument/documentHighlight", position),
+        request("textDocument/definition", position),
+        request("textDocument/completion", position),
+        request("textDocument/selectionRange",
+                "{" + text_document + R"(, "positions": [)" + place + "]}"),
+        request("textDocument/codeAction", "{" + text_document + R"(, "range": {"start": )" +
+                                               place + R"(, "end": )" + place +
+                                               R"(}, "context": {"diagnostics": []}})"),
+    };
+}
+
+// The requests on the whole of t.c, and a range formatting at a place.
+std::vector<std::string> whole_requests(const std::string& place) {
+    std::string whole = "{" + text_document + "}";
+    return {
+        request("textDocument/documentSymbol", whole),
+        request("textDocument/foldingRange", whole),
+        request("textDocument/semanticTokens/full", whole),
+        request("textDocument/formatting", whole),
+        request("textDocument/rangeFormatting", "{" + text_document + R"(, "range": {"start": )" +
+                                                    place + R"(, "end": )" + place +
+                                                    R"(}, "options": {}})"),
+    };
+}
+
 // A document changed again and again among more errors than are published,
 // its gap left where each change put it: the diagnostics and every answer at
 // a place (read through the gap), and now and then the whole document's
@@ -335,20 +365,8 @@ TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
         ASSERT_NE(published.find("too many errors"), std::string::npos);
         ASSERT_EQ(published, handle(&fresh, did_change("2", "[]")).output);
         for (size_t at : {start > 30 ? start - 30 : 0, start, start + 2, start + 20}) {
-            std::string place = position_json(text, std::min(at, text.size()));
-            std::string position = "{" + text_document + R"(, "position": )" + place + "}";
-            std::string range = "{" + text_document + R"(, "range": {"start": )" + place +
-                                R"(, "end": )" + place + R"(}, "context": {"diagnostics": []}})";
-            const std::string requests[] = {
-                request("textDocument/hover", position),
-                request("textDocument/documentHighlight", position),
-                request("textDocument/definition", position),
-                request("textDocument/completion", position),
-                request("textDocument/selectionRange",
-                        "{" + text_document + R"(, "positions": [)" + place + "]}"),
-                request("textDocument/codeAction", range),
-            };
-            for (const std::string& r : requests) {
+            for (const std::string& r :
+                 requests_at(position_json(text, std::min(at, text.size())))) {
                 ASSERT_EQ(handle(&kept, r).output, handle(&fresh, r).output) << r;
             }
         }
@@ -357,18 +375,7 @@ TEST(LspServer, AnswersAfterChangesAreThoseOfTheTextOpenedAfresh) {
         ASSERT_EQ(kept.documents.at(uri).parsed->errors, nullptr);
         // Now and then the whole document's, some of which settle it.
         if (step % 10 == 9) {
-            std::string whole = "{" + text_document + "}";
-            const std::string requests[] = {
-                request("textDocument/documentSymbol", whole),
-                request("textDocument/foldingRange", whole),
-                request("textDocument/semanticTokens/full", whole),
-                request("textDocument/formatting", whole),
-                request("textDocument/rangeFormatting",
-                        "{" + text_document + R"(, "range": {"start": )" +
-                            position_json(text, start) + R"(, "end": )" +
-                            position_json(text, start) + R"(}, "options": {}})"),
-            };
-            for (const std::string& r : requests) {
+            for (const std::string& r : whole_requests(position_json(text, start))) {
                 ASSERT_EQ(handle(&kept, r).output, handle(&fresh, r).output) << r;
             }
         }

@@ -65,6 +65,11 @@ inline std::string token_text(const minicc_token& t) {
            std::to_string(t.end);
 }
 
+inline std::string record_difference(const char* what, size_t i, const std::string& got,
+                                     const std::string& want) {
+    return std::string(what) + " " + std::to_string(i) + ": " + got + ", want " + want;
+}
+
 // The first of count records (named what) whose texts differ.
 inline std::string records_difference(const char* what, size_t got_count, size_t want_count,
                                       const std::function<std::string(size_t)>& got,
@@ -72,7 +77,7 @@ inline std::string records_difference(const char* what, size_t got_count, size_t
     size_t n = got_count < want_count ? got_count : want_count;
     for (size_t i = 0; i < n; i++) {
         std::string g = got(i), w = want(i);
-        if (g != w) return std::string(what) + " " + std::to_string(i) + ": " + g + ", want " + w;
+        if (g != w) return record_difference(what, i, g, w);
     }
     if (got_count != want_count) {
         return std::to_string(got_count) + " " + what + "s, want " + std::to_string(want_count);
