@@ -44,8 +44,8 @@ size_t document_statement_after(const minicc_document* document, int32_t offset)
 
 // Where a reading of the text's bytes before end may begin and read as one
 // from the text's start: the start of the last of the document's readings
-// whose bytes all lie before end (so place.offset < end), or the text's
-// start. The tokens lexed from there are the text's.
+// whose bytes all lie before end (so that place.offset < end), or else the
+// text's start. The tokens lexed from there are the text's.
 struct reading_resume {
     minicc_place place;  // of the first token read
     uint32_t open_ifs;
