@@ -82,14 +82,20 @@ static void print_field(const char* digits, int length, const struct format* ft)
     print_string(digits, length);
 }
 
-void _printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+// The text before the next directive or the end of the format. One test
+// sorts out the bytes above '%', which are most of any text.
+static const char* print_text(const char* format) {
+    for (;; format++) {
+        char c = *format;
+        if ((uint8_t)c <= (uint8_t)'%' && (c == '\0' || c == '%')) return format;
+        print_char(c);
+    }
+}
+
+// From the '%' of a directive to the end of the format. Out of line, so that
+// a format without a directive pays nothing for it.
+__attribute__((noinline)) static void print_directives(const char* format, va_list args) {
     while (*format != '\0') {
-        if (*format != '%') {
-            print_char(*format++);
-            continue;
-        }
         struct format ft = {FORMAT_BASE10_UNSIGNED, 0, '\0'};
         format = parse_escape(format + 1, &ft);
         char buf[20];  // the longest rendering: "-9223372036854775808"
@@ -116,6 +122,15 @@ void _printf(const char* format, ...) {
         case FORMAT_CHAR: print_char((char)(va_arg(args, int) & 0xFF)); break;
         case FORMAT_PERCENT: print_char('%'); break;
         }
+        format = print_text(format);
     }
+}
+
+void _printf(const char* format, ...) {
+    format = print_text(format);
+    if (*format == '\0') return;
+    va_list args;
+    va_start(args, format);
+    print_directives(format, args);
     va_end(args);
 }

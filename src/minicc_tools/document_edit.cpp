@@ -8,7 +8,6 @@
 #include "parser.h"
 #include "source_place.h"
 #include "statement_reader.h"
-#include "tree_places.h"
 
 // The re-reading of a stretch of the source.
 struct reading {
@@ -41,7 +40,7 @@ static int32_t add_statement(reading* r, const statement* statement, const state
         return -1;
     }
     int32_t index = (int32_t)store->statement_front++;
-    int end = statement_end(buf, statement);
+    int end = place.end;
     const expression* expression = statement->type == STATEMENT_RETURN
                                        ? statement->statement_return->expression
                                        : statement->statement_if_else->expression;

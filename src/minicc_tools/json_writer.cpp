@@ -5,7 +5,6 @@
 #include "ast_print.h"
 #include "error_message.h"
 #include "stream_write.h"
-#include "tree_places.h"
 #include "utf8.h"
 
 // Bytes below 0x80 other than the escaped ones are themselves; from 0x80 up
@@ -94,15 +93,16 @@ json_places json_places_start(const uint8_t* buf) {
     return {buf, place_cursor_start(buf), place_cursor_start(buf)};
 }
 
-// places gives each statement's start and else in the order they are met.
+// places gives each statement's start and end in the order they are met.
 static void write_statement(stream_writer* out, const statement* statement,
                             const statement_place** places, json_places* cursors) {
-    int start = (*places)++->start;
+    const statement_place* place = (*places)++;
+    int start = place->start;
+    int end = place->end;
     write_text(out, "{\"type\": \"");
     write_text(out, statement_type_str(statement->type));
     write_text(out, "\", ");
     json_write_place(out, start, place_cursor_advance(&cursors->starts, start));
-    int end = statement_end(cursors->buf, statement);
     write_text(out, ", \"end\": {");
     json_write_place(out, end, place_cursor_ahead(&cursors->ends, &cursors->starts, end));
     write_text(out, "}, \"expression\": ");

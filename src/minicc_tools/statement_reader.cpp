@@ -119,7 +119,11 @@ __attribute__((noinline)) static void write_leave(walk* w, statement_type type, 
     step_sink_write(w->steps, &step);
 }
 
-static PER_TOKEN bool leave(walk* w, statement_type type, token first, source_place first_place) {
+static PER_TOKEN bool leave(walk* w, statement_type type, token first, source_place first_place,
+                            uint32_t place) {
+    if (place < w->place_capacity) {
+        w->statement_places[place].end = (int)(w->read->last.end - w->tokens->buf);
+    }
     w->depth--;
     if (w->steps) write_leave(w, type, first, first_place);
     return true;
@@ -164,7 +168,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     bool placed = place < w->place_capacity;
     if (placed) {
         w->statement_places[place] = {(int)(first.start - w->tokens->buf), -1, STATEMENT_RETURN, -1,
-                                      -1};
+                                      -1, -1};
     }
     source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;
@@ -192,7 +196,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         if (next.type != TOKEN_ELSE) {
             emit_else(w, STEP_NO_ELSE, next, first, first_place);
             w->ends_if_no_else = true;
-            return leave(w, STATEMENT_IF_ELSE, first, first_place);
+            return leave(w, STATEMENT_IF_ELSE, first, first_place, place);
         }
         take(w);
         if (placed) w->statement_places[place].else_offset = (int)(next.start - w->tokens->buf);
@@ -200,7 +204,7 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         // The else-branch ends the statement: whether an else could follow
         // is its own (`... else if (2) return 3` leaves one open).
         return walk_statement(w, if_depth + 1, CONTEXT_ELSE) &&
-               leave(w, STATEMENT_IF_ELSE, first, first_place);
+               leave(w, STATEMENT_IF_ELSE, first, first_place, place);
     }
     if (take_if(w, TOKEN_RETURN)) {
         if (!walk_expression(w, CONTEXT_RETURN) || !take_record(w, sizeof(statement_return))) {
@@ -208,9 +212,90 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
         }
         if (placed) keep_constant(w, &w->statement_places[place], STATEMENT_RETURN);
         w->ends_if_no_else = false;
-        return leave(w, STATEMENT_RETURN, first, first_place);
+        return leave(w, STATEMENT_RETURN, first, first_place, place);
     }
     return fail(w, READ_EXPECTED_STATEMENT, context, TOKEN_INVALID, first);
+}
+
+// The quick walk goes no deeper than this, far from the nesting limit, and
+// keeps the ifs open on the way down as the bits of one word.
+constexpr uint32_t quick_depth = 64;
+static_assert(quick_depth < max_if_nesting, "the full walk meets the nesting limit");
+
+// The same reading as walk_statement for a statement that is good, at most
+// quick_depth ifs deep and whose tree fits the store with room for one more
+// if, taking the same tokens; without steps, and with no record taken but
+// the places. False, with some of the statement's tokens taken, at anything
+// else: the full walk then reads the statement again.
+static bool walk_quickly(walk* w) {
+    token_buffer* tokens = w->tokens;
+    const uint8_t* buf = tokens->buf;
+    statement_place* places = w->statement_places;
+    uint64_t in_then = 0;  // bit d: the if at depth d is in its then-branch
+    uint32_t depth = 0;
+    uint32_t if_places[quick_depth];
+    uint32_t count = 0;
+    uint32_t bytes = 0;
+    for (;;) {
+        // A statement starts.
+        if (tree_bytes_if() > class_arena.size - bytes) return false;
+        const token* first = token_buffer_consume(tokens);
+        uint32_t place = count++;
+        int start = (int)(first->start - buf);
+        if (first->type == TOKEN_IF) {
+            if (depth == quick_depth || token_buffer_consume(tokens)->type != TOKEN_LPAREN) {
+                return false;
+            }
+            const token* constant = token_buffer_consume(tokens);
+            if (constant->type != TOKEN_CONSTANT) return false;
+            if (places) {
+                places[place] = {start,
+                                 -1,
+                                 STATEMENT_IF_ELSE,
+                                 (int)(constant->start - buf),
+                                 (int)(constant->end - buf),
+                                 -1};
+            }
+            if (token_buffer_consume(tokens)->type != TOKEN_RPAREN) return false;
+            bytes += tree_bytes_if();
+            if_places[depth] = place;
+            in_then |= (uint64_t)1 << depth;
+            depth++;
+            continue;
+        }
+        if (first->type != TOKEN_RETURN) return false;
+        const token* constant = token_buffer_consume(tokens);
+        if (constant->type != TOKEN_CONSTANT) return false;
+        int end = (int)(constant->end - buf);
+        if (places) {
+            places[place] = {start, -1, STATEMENT_RETURN, (int)(constant->start - buf), end, end};
+        }
+        bytes += tree_bytes_return();
+        w->read->last = *constant;
+        w->ends_if_no_else = false;
+        // The ifs that end with it, innermost first, up to one that takes
+        // an else.
+        for (;;) {
+            if (depth == 0) {
+                w->read->place_count = count;
+                w->tree_bytes = bytes;
+                return true;
+            }
+            uint32_t top = depth - 1;
+            if (in_then >> top & 1) {
+                const token* next = token_buffer_peek(tokens);
+                if (next->type == TOKEN_ELSE) {
+                    if (places) places[if_places[top]].else_offset = (int)(next->start - buf);
+                    token_buffer_consume(tokens);
+                    in_then &= ~((uint64_t)1 << top);
+                    break;
+                }
+                w->ends_if_no_else = true;
+            }
+            if (places) places[if_places[top]].end = end;
+            depth = top;
+        }
+    }
 }
 
 static walk walk_start(token_buffer* tokens, bool store_first, statement_read* read,
@@ -247,6 +332,7 @@ statement_reader statement_reader_traced(const uint8_t* buf, int size, step_sink
     reader.steps = steps;
     reader.step_places = place_cursor_start(buf);
     reader.places = nullptr;
+    reader.quick = true;
     return reader;
 }
 
@@ -351,9 +437,18 @@ bool read_statement(statement_reader* reader, statement_read* read) {
     }
     walk w = walk_start(&reader->tokens, reader->library_order, read, reader->steps,
                         &reader->step_places, reader->places);
+    bool quick = reader->quick && !reader->steps;
+    bool good = quick && walk_quickly(&w);
+    if (quick && !good) {
+        // From the statement's first token again, as it was found.
+        token_buffer_set(&reader->tokens, reader->buf, reader->size,
+                         (int)(read->first.start - reader->buf));
+        w = walk_start(&reader->tokens, reader->library_order, read, nullptr, &reader->step_places,
+                       reader->places);
+    }
     read->else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
     read->after_statement = reader->after_statement;
-    bool good = walk_statement(&w, 0, CONTEXT_START);
+    if (!good) good = walk_statement(&w, 0, CONTEXT_START);
     if (good && !w.too_large) {
         reader->else_may_follow = w.ends_if_no_else;
         reader->after_statement = true;

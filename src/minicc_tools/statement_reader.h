@@ -70,6 +70,7 @@ struct statement_place {
     statement_type type;
     int constant_start;
     int constant_end;
+    int end;  // just after its last token
 };
 
 // One statement as the reader found it.
@@ -115,6 +116,10 @@ struct statement_reader {
     // When set, each good statement's places go here, from the start;
     // statement_places_capacity of them fit.
     statement_place* places;
+    // Without steps, a statement is first read by a quicker walk that knows
+    // only good statements far from the limits; anything else is read again
+    // token by token. Tests clear it to compare the two.
+    bool quick;
 };
 
 // The most statements a good statement can have: each takes at least this
