@@ -222,15 +222,32 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
 constexpr uint32_t quick_depth = 64;
 static_assert(quick_depth < max_if_nesting, "the full walk meets the nesting limit");
 
+// A good statement's read as walk_statement leaves it, but for its last
+// token and its statement count; at is the library's token reader at the
+// first token.
+static void read_begin(statement_read* read, token first, token_reader at) {
+    *read = {};
+    read->result = READ_GOOD;
+    read->context = CONTEXT_START;
+    read->expected = TOKEN_INVALID;
+    read->found = first;
+    read->first = first;
+    read->related.type = TOKEN_EOF;
+    read->resume_offset = -1;
+    read->resume = RESUME_END;
+    read->at = at;
+}
+
 // The same reading as walk_statement for a statement that is good, at most
 // quick_depth ifs deep and whose tree fits the store with room for one more
 // if, taking the same tokens; without steps, and with no record taken but
-// the places. False, with some of the statement's tokens taken, at anything
-// else: the full walk then reads the statement again.
-static bool walk_quickly(walk* w) {
-    token_buffer* tokens = w->tokens;
+// the places. False, with some of the statement's tokens taken and read as
+// it was, at anything else: the full walk then reads the statement again.
+static bool walk_quickly(token_buffer* tokens, statement_place* places, statement_read* read,
+                         bool* ends_if_no_else) {
     const uint8_t* buf = tokens->buf;
-    statement_place* places = w->statement_places;
+    token first = *token_buffer_peek(tokens);
+    token_reader at = token_buffer_reader(tokens);
     uint64_t in_then = 0;  // bit d: the if at depth d is in its then-branch
     uint32_t depth = 0;
     uint32_t if_places[quick_depth];
@@ -239,10 +256,10 @@ static bool walk_quickly(walk* w) {
     for (;;) {
         // A statement starts.
         if (tree_bytes_if() > class_arena.size - bytes) return false;
-        const token* first = token_buffer_consume(tokens);
+        const token* next = token_buffer_consume(tokens);
         uint32_t place = count++;
-        int start = (int)(first->start - buf);
-        if (first->type == TOKEN_IF) {
+        int start = (int)(next->start - buf);
+        if (next->type == TOKEN_IF) {
             if (depth == quick_depth || token_buffer_consume(tokens)->type != TOKEN_LPAREN) {
                 return false;
             }
@@ -263,7 +280,7 @@ static bool walk_quickly(walk* w) {
             depth++;
             continue;
         }
-        if (first->type != TOKEN_RETURN) return false;
+        if (next->type != TOKEN_RETURN) return false;
         const token* constant = token_buffer_consume(tokens);
         if (constant->type != TOKEN_CONSTANT) return false;
         int end = (int)(constant->end - buf);
@@ -271,26 +288,27 @@ static bool walk_quickly(walk* w) {
             places[place] = {start, -1, STATEMENT_RETURN, (int)(constant->start - buf), end, end};
         }
         bytes += tree_bytes_return();
-        w->read->last = *constant;
-        w->ends_if_no_else = false;
+        token last = *constant;
+        *ends_if_no_else = false;
         // The ifs that end with it, innermost first, up to one that takes
         // an else.
         for (;;) {
             if (depth == 0) {
-                w->read->place_count = count;
-                w->tree_bytes = bytes;
+                read_begin(read, first, at);
+                read->last = last;
+                read->place_count = count;
                 return true;
             }
             uint32_t top = depth - 1;
             if (in_then >> top & 1) {
-                const token* next = token_buffer_peek(tokens);
+                next = token_buffer_peek(tokens);
                 if (next->type == TOKEN_ELSE) {
                     if (places) places[if_places[top]].else_offset = (int)(next->start - buf);
                     token_buffer_consume(tokens);
                     in_then &= ~((uint64_t)1 << top);
                     break;
                 }
-                w->ends_if_no_else = true;
+                *ends_if_no_else = true;
             }
             if (places) places[if_places[top]].end = end;
             depth = top;
@@ -301,16 +319,7 @@ static bool walk_quickly(walk* w) {
 static walk walk_start(token_buffer* tokens, bool store_first, statement_read* read,
                        step_sink* steps, place_cursor* places, statement_place* statement_places) {
     token first = *token_buffer_peek(tokens);
-    *read = {};
-    read->result = READ_GOOD;
-    read->context = CONTEXT_START;
-    read->expected = TOKEN_INVALID;
-    read->found = first;
-    read->first = first;
-    read->related.type = TOKEN_EOF;
-    read->resume_offset = -1;
-    read->resume = RESUME_END;
-    read->at = token_buffer_reader(tokens);
+    read_begin(read, first, token_buffer_reader(tokens));
     uint32_t place_capacity = statement_places ? statement_places_capacity() : 0;
     return {tokens, 0,      store_first,      false,         read, 0, false, {}, 0,
             steps,  places, statement_places, place_capacity};
@@ -435,20 +444,25 @@ bool read_statement(statement_reader* reader, statement_read* read) {
         emit_reader_step(reader, STEP_CLOSE_IF, next, RESUME_END, nullptr);
         reader->open_ifs--;
     }
+    bool else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
+    if (reader->quick && !reader->steps) {
+        int start = (int)(token_buffer_peek(&reader->tokens)->start - reader->buf);
+        bool ends_if_no_else;
+        if (walk_quickly(&reader->tokens, reader->places, read, &ends_if_no_else)) {
+            read->else_may_follow = else_may_follow;
+            read->after_statement = reader->after_statement;
+            reader->else_may_follow = ends_if_no_else;
+            reader->after_statement = true;
+            return true;
+        }
+        // From the statement's first token again.
+        token_buffer_set(&reader->tokens, reader->buf, reader->size, start);
+    }
     walk w = walk_start(&reader->tokens, reader->library_order, read, reader->steps,
                         &reader->step_places, reader->places);
-    bool quick = reader->quick && !reader->steps;
-    bool good = quick && walk_quickly(&w);
-    if (quick && !good) {
-        // From the statement's first token again, as it was found.
-        token_buffer_set(&reader->tokens, reader->buf, reader->size,
-                         (int)(read->first.start - reader->buf));
-        w = walk_start(&reader->tokens, reader->library_order, read, nullptr, &reader->step_places,
-                       reader->places);
-    }
-    read->else_may_follow = reader->else_may_follow || reader->open_ifs > 0;
+    read->else_may_follow = else_may_follow;
     read->after_statement = reader->after_statement;
-    if (!good) good = walk_statement(&w, 0, CONTEXT_START);
+    bool good = walk_statement(&w, 0, CONTEXT_START);
     if (good && !w.too_large) {
         reader->else_may_follow = w.ends_if_no_else;
         reader->after_statement = true;
