@@ -621,3 +621,149 @@ TEST(ReadStatement, FirstErrorIsTheSameInBothModes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string token_text(const token& t, const uint8_t* buf) {
+    if (t.start == nullptr) return "-";
+    return std::to_string(t.type) + "@" + std::to_string(t.start - buf) + "-" +
+           std::to_string(t.end - buf);
+}
+
+// Everything a reading of the whole text yields, read by read: each read's
+// fields, the places kept of a good statement, and where the reader stands
+// after it.
+std::string whole_reading(const std::string& text, bool quick, bool library_order, bool places) {
+    const uint8_t* buf = (const uint8_t*)text.data();
+    statement_reader reader = statement_reader_start(buf, (int)text.size());
+    reader.quick = quick;
+    reader.library_order = library_order;
+    std::vector<statement_place> kept(statement_places_capacity());
+    if (places) reader.places = kept.data();
+    std::string out;
+    statement_read read;
+    for (int reads = 0; read_statement(&reader, &read); reads++) {
+        if (reads > (int)text.size()) return out + " <stuck>";
+        out += "result " + std::to_string(read.result) + " context " +
+               std::to_string(read.context) + " expected " + std::to_string(read.expected) +
+               " found " + token_text(read.found, buf) + " first " + token_text(read.first, buf) +
+               " last " + token_text(read.last, buf) + " else " +
+               std::to_string(read.else_may_follow) + " after " +
+               std::to_string(read.after_statement) + " related " +
+               (read.related.type == TOKEN_EOF ? "none" : token_text(read.related, buf)) +
+               " resume " + std::to_string(read.resume_offset) + " by " +
+               std::to_string(read.resume) + " at " + std::to_string(read.at.have_token) + " " +
+               std::to_string(read.at.lexer_state.offset) + " " +
+               (read.at.have_token ? token_text(read.at.token, buf) : "") + " statements " +
+               std::to_string(read.place_count);
+        if (places && read.result == READ_GOOD) {
+            for (uint32_t i = 0; i < read.place_count; i++) {
+                const statement_place& p = kept[i];
+                out += " (" + std::to_string(p.start) + " " + std::to_string(p.else_offset) + " " +
+                       std::to_string(p.type) + " " + std::to_string(p.constant_start) + "-" +
+                       std::to_string(p.constant_end) + " " + std::to_string(p.end) + ")";
+            }
+        }
+        token_reader after = statement_reader_tokens(&reader);
+        out += " then " + std::to_string(after.have_token) + " " +
+               std::to_string(after.lexer_state.offset) + " " +
+               (after.have_token ? token_text(after.token, buf) : "") + " open " +
+               std::to_string(reader.open_ifs) + " " + std::to_string(reader.else_may_follow) +
+               std::to_string(reader.after_statement) + "\n";
+    }
+    return out;
+}
+
+std::string else_chain(int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += "if (1) return 1 else ";
+    return text + "return 2";
+}
+
+// The quick walk of good statements and the walk token by token read every
+// source alike, near the limits too (the quick walk leaves those to the
+// other): the same reads, places, and reader after each.
+TEST(ReadStatement, QuickWalkReadsAsTheFullWalk) {
+    int big = depth_too_large();
+    std::string fits = full_tree(big - 1), too_large = full_tree(big);
+    std::vector<std::string> texts = {
+        "",
+        "return 1",
+        "if (1) return 2 else return 3\nreturn 4",
+        "if (1) if (2) return 3 else return 4 else if (5) return 6 return 7 else return 8",
+        "if (1) if (2) return 3 return x else return 4",
+        "if (1) return 2 else",
+        "if (1 return 2 else return 3",
+        "if (1) return 2 else else return 3",
+        "if (1) return 2 esle return 3",
+        "return 1 ; return 2 @ if (1) return 3",
+        nested_ifs(63, "return 1") + " else return 2",
+        nested_ifs(64, "return 1 else return 2"),
+        nested_ifs(65, "return 1") + " return 2",
+        nested_ifs(70, "return x") + " return 2",
+        nested_ifs(max_if_nesting, "return 1"),
+        nested_ifs(max_if_nesting + 1, "return 1 else return 2"),
+        else_chain(70),
+        else_chain(max_if_nesting + 1),
+        fits,
+        too_large + " return 2",
+        fits + " " + too_large.substr(0, too_large.size() - 1) + "x return 3",
+    };
+    soup s = {11};
+    for (int round = 0; round < 300; round++) texts.push_back(random_program(&s));
+    for (int round = 0; round < 100; round++) {
+        texts.push_back(random_source(&s, 1 + (int)below(&s, 60)));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text.substr(0, 200)) << "\"");
+        for (bool library_order : {false, true}) {
+            for (bool places : {false, true}) {
+                std::string full = whole_reading(text, false, library_order, places);
+                ASSERT_EQ(whole_reading(text, true, library_order, places), full)
+                    << "library order " << library_order << ", places " << places;
+            }
+        }
+    }
+}
+
+// Each statement's end, kept with its places, is where the library's tree of
+// it ends, the statements inside it too.
+void expect_ends(const uint8_t* buf, const statement* tree, const statement_place** place) {
+    const statement_place* p = (*place)++;
+    EXPECT_EQ(p->end, statement_end(buf, tree)) << "the statement at " << p->start;
+    if (tree->type != STATEMENT_IF_ELSE) return;
+    expect_ends(buf, tree->statement_if_else->statement_if, place);
+    if (tree->statement_if_else->statement_else) {
+        expect_ends(buf, tree->statement_if_else->statement_else, place);
+    }
+}
+
+TEST(ReadStatement, KeepsTheEndOfEachStatement) {
+    soup s = {5};
+    std::vector<statement_place> kept(statement_places_capacity());
+    std::vector<std::string> texts = {nested_ifs(70, "return 1 else return 2") + " else return 3",
+                                      else_chain(80)};
+    for (int round = 0; round < 200; round++) texts.push_back(random_program(&s));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << "source \"" << escaped(text.substr(0, 200)) << "\"");
+        const uint8_t* buf = (const uint8_t*)text.data();
+        int size = (int)text.size();
+        for (bool quick : {false, true}) {
+            statement_reader reader = statement_reader_start(buf, size);
+            reader.quick = quick;
+            reader.places = kept.data();
+            statement_read read;
+            while (read_statement(&reader, &read)) {
+                if (read.result != READ_GOOD) continue;
+                token_reader tokens = {false, {}, {buf, (int)(read.first.start - buf), size}};
+                malloc_class_arena_reset();
+                const statement_place* place = kept.data();
+                expect_ends(buf, parse_statement(&tokens), &place);
+                EXPECT_EQ(place - kept.data(), read.place_count);
+            }
+            malloc_class_arena_reset();
+        }
+    }
+}
+
+}  // namespace
