@@ -77,11 +77,49 @@ void json_write_place(stream_writer* out, int offset, source_place place) {
     out->used += (uint32_t)(end - start);
 }
 
+// The names of the token and statement types, each in a slot of one size
+// with its length, so that a name is written by one copy of its slot rather
+// than counted and copied by calls: every token and statement writes one.
+// Filled on first use, from the tree printer's names.
+struct type_name {
+    char text[24];
+    uint32_t length;  // 0 until filled
+};
+
+static type_name token_names[TOKEN_SEMICOLON + 1];
+static type_name statement_names[STATEMENT_IF_ELSE + 1];
+
+static void write_type_name(stream_writer* out, const type_name* name) {
+    if (sizeof out->block - out->used < sizeof name->text) stream_flush(out);
+    memcpy(out->block + out->used, name->text, sizeof name->text);
+    out->used += name->length;
+}
+
+static void fill_type_name(type_name* name, const char* text) {
+    name->length = (uint32_t)strlen(text);
+    memcpy(name->text, text, name->length);
+}
+
+// A type outside the tables is written as the name functions' checks say.
+static void write_token_type(stream_writer* out, token_type type) {
+    if (type > TOKEN_SEMICOLON) return write_text(out, token_type_str(type));
+    type_name* name = &token_names[type];
+    if (name->length == 0) fill_type_name(name, token_type_str(type));
+    write_type_name(out, name);
+}
+
+static void write_statement_type(stream_writer* out, statement_type type) {
+    if (type > STATEMENT_IF_ELSE) return write_text(out, statement_type_str(type));
+    type_name* name = &statement_names[type];
+    if (name->length == 0) fill_type_name(name, statement_type_str(type));
+    write_type_name(out, name);
+}
+
 void json_write_token(stream_writer* out, token token, place_cursor* places) {
     int offset = (int)(token.start - places->buf);
     source_place place = place_cursor_advance(places, offset);
     write_text(out, "{\"type\": \"");
-    write_text(out, token_type_str(token.type));
+    write_token_type(out, token.type);
     write_text(out, "\", \"str\": ");
     json_write_token_text(out, token);
     write_text(out, ", ");
@@ -100,7 +138,7 @@ static void write_statement(stream_writer* out, const statement* statement,
     int start = place->start;
     int end = place->end;
     write_text(out, "{\"type\": \"");
-    write_text(out, statement_type_str(statement->type));
+    write_statement_type(out, statement->type);
     write_text(out, "\", ");
     json_write_place(out, start, place_cursor_advance(&cursors->starts, start));
     write_text(out, ", \"end\": {");
