@@ -6,6 +6,8 @@
 //     kind stays at its token (shifted by the edit), and no error comes
 //     before the edit that the source did not have there.
 //   - fix_source ends, and a text it calls fixed reads with no error.
+//   - The quick walk of good statements reads as the walk token by token:
+//     the same reads, places and reader after each.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -181,10 +183,49 @@ static void check_fix_all(const std::string& text) {
     free(result.text);
 }
 
+static bool same_token(const token& a, const token& b) {
+    return a.type == b.type && a.start == b.start && a.end == b.end;
+}
+
+static void check_quick_walk(const uint8_t* buf, int size) {
+    statement_reader quick = statement_reader_start(buf, size);
+    statement_reader full = statement_reader_start(buf, size);
+    full.quick = false;
+    std::vector<statement_place> quick_places(statement_places_capacity());
+    std::vector<statement_place> full_places(statement_places_capacity());
+    quick.places = quick_places.data();
+    full.places = full_places.data();
+    statement_read a, b;
+    for (;;) {
+        bool more = read_statement(&quick, &a);
+        fuzz_check(more == read_statement(&full, &b), "one reading ends before the other");
+        if (!more) break;
+        int at = (int)(b.first.start - buf);
+        fuzz_check(a.result == b.result && a.context == b.context && a.expected == b.expected &&
+                       same_token(a.found, b.found) && same_token(a.first, b.first) &&
+                       same_token(a.last, b.last) && a.else_may_follow == b.else_may_follow &&
+                       a.after_statement == b.after_statement && a.related.type == b.related.type &&
+                       a.resume_offset == b.resume_offset && a.resume == b.resume &&
+                       a.place_count == b.place_count,
+                   "the quick walk reads the statement at %d otherwise", at);
+        token_reader x = statement_reader_tokens(&quick), y = statement_reader_tokens(&full);
+        fuzz_check(x.have_token == y.have_token && x.lexer_state.offset == y.lexer_state.offset &&
+                       quick.open_ifs == full.open_ifs &&
+                       quick.else_may_follow == full.else_may_follow,
+                   "the readers stand apart after the statement at %d", at);
+        if (a.result != READ_GOOD) continue;
+        fuzz_check(memcmp(quick_places.data(), full_places.data(),
+                          a.place_count * sizeof(statement_place)) == 0,
+                   "the places of the statement at %d differ", at);
+    }
+    malloc_class_arena_reset();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     std::string text((const char*)data, size);
     check_reading_steps((const uint8_t*)text.data(), (int)text.size());
+    check_quick_walk((const uint8_t*)text.data(), (int)text.size());
     check_each_fix(text);
     check_fix_all(text);
     return 0;

@@ -167,8 +167,8 @@ static bool walk_statement(walk* w, int if_depth, read_context context) {
     uint32_t place = w->read->place_count++;
     bool placed = place < w->place_capacity;
     if (placed) {
-        w->statement_places[place] = {(int)(first.start - w->tokens->buf), -1, STATEMENT_RETURN, -1,
-                                      -1, -1};
+        w->statement_places[place] = {
+            (int)(first.start - w->tokens->buf), -1, STATEMENT_RETURN, -1, -1, -1};
     }
     source_place first_place = emit(w, STEP_ENTER, first);
     w->depth++;

@@ -644,32 +644,41 @@ std::string whole_reading(const std::string& text, bool quick, bool library_orde
     statement_read read;
     for (int reads = 0; read_statement(&reader, &read); reads++) {
         if (reads > (int)text.size()) return out + " <stuck>";
-        out += "result " + std::to_string(read.result) + " context " +
-               std::to_string(read.context) + " expected " + std::to_string(read.expected) +
-               " found " + token_text(read.found, buf) + " first " + token_text(read.first, buf) +
-               " last " + token_text(read.last, buf) + " else " +
-               std::to_string(read.else_may_follow) + " after " +
-               std::to_string(read.after_statement) + " related " +
-               (read.related.type == TOKEN_EOF ? "none" : token_text(read.related, buf)) +
-               " resume " + std::to_string(read.resume_offset) + " by " +
-               std::to_string(read.resume) + " at " + std::to_string(read.at.have_token) + " " +
-               std::to_string(read.at.lexer_state.offset) + " " +
-               (read.at.have_token ? token_text(read.at.token, buf) : "") + " statements " +
-               std::to_string(read.place_count);
+        auto field = [&out](const char* name, const std::string& value) {
+            out += std::string(" ") + name + " " + value;
+        };
+        field("result", std::to_string(read.result));
+        field("context", std::to_string(read.context));
+        field("expected", std::to_string(read.expected));
+        field("found", token_text(read.found, buf));
+        field("first", token_text(read.first, buf));
+        field("last", token_text(read.last, buf));
+        field("else", std::to_string(read.else_may_follow));
+        field("after", std::to_string(read.after_statement));
+        field("related", read.related.type == TOKEN_EOF ? "none" : token_text(read.related, buf));
+        field("resume", std::to_string(read.resume_offset));
+        field("by", std::to_string(read.resume));
+        field("at", std::to_string(read.at.have_token) + " " +
+                        std::to_string(read.at.lexer_state.offset) + " " +
+                        (read.at.have_token ? token_text(read.at.token, buf) : ""));
+        field("statements", std::to_string(read.place_count));
         if (places && read.result == READ_GOOD) {
             for (uint32_t i = 0; i < read.place_count; i++) {
                 const statement_place& p = kept[i];
-                out += " (" + std::to_string(p.start) + " " + std::to_string(p.else_offset) + " " +
-                       std::to_string(p.type) + " " + std::to_string(p.constant_start) + "-" +
-                       std::to_string(p.constant_end) + " " + std::to_string(p.end) + ")";
+                field("place", std::to_string(p.start) + " " + std::to_string(p.else_offset) + " " +
+                                   std::to_string(p.type) + " " + std::to_string(p.constant_start) +
+                                   "-" + std::to_string(p.constant_end) + " " +
+                                   std::to_string(p.end));
             }
         }
         token_reader after = statement_reader_tokens(&reader);
-        out += " then " + std::to_string(after.have_token) + " " +
-               std::to_string(after.lexer_state.offset) + " " +
-               (after.have_token ? token_text(after.token, buf) : "") + " open " +
-               std::to_string(reader.open_ifs) + " " + std::to_string(reader.else_may_follow) +
-               std::to_string(reader.after_statement) + "\n";
+        field("then", std::to_string(after.have_token) + " " +
+                          std::to_string(after.lexer_state.offset) + " " +
+                          (after.have_token ? token_text(after.token, buf) : ""));
+        field("open", std::to_string(reader.open_ifs) + " " +
+                          std::to_string(reader.else_may_follow) +
+                          std::to_string(reader.after_statement));
+        out += "\n";
     }
     return out;
 }
