@@ -63,56 +63,43 @@ void json_write_cstring(stream_writer* out, const char* text) {
 
 // "offset": N, "line": L, "column": C, the keys a token and an error share.
 // Put together in the block itself: one is written for every token.
-void json_write_place(stream_writer* out, int offset, source_place place) {
-    constexpr uint32_t most = 96;  // 62 at most, and the 16 each number may write
-    if (sizeof out->block - out->used < most) stream_flush(out);
-    char* start = out->block + out->used;
-    char* end = start;
+uint32_t json_format_place(char* out, int offset, source_place place) {
+    char* end = out;
     memcpy(end, "\"offset\": ", 10);
     end = format_decimal(end + 10, (uint32_t)offset);
     memcpy(end, ", \"line\": ", 10);
     end = format_decimal(end + 10, (uint32_t)place.line);
     memcpy(end, ", \"column\": ", 12);
     end = format_decimal(end + 12, (uint32_t)place.column);
-    out->used += (uint32_t)(end - start);
+    return (uint32_t)(end - out);
 }
 
-// The names of the token and statement types, each in a slot of one size
-// with its length, so that a name is written by one copy of its slot rather
-// than counted and copied by calls: every token and statement writes one.
-// Filled on first use, from the tree printer's names.
-struct type_name {
-    char text[24];
-    uint32_t length;  // 0 until filled
-};
-
-static type_name token_names[TOKEN_SEMICOLON + 1];
-static type_name statement_names[STATEMENT_IF_ELSE + 1];
-
-static void write_type_name(stream_writer* out, const type_name* name) {
-    if (sizeof out->block - out->used < sizeof name->text) stream_flush(out);
-    memcpy(out->block + out->used, name->text, sizeof name->text);
-    out->used += name->length;
-}
-
-static void fill_type_name(type_name* name, const char* text) {
-    name->length = (uint32_t)strlen(text);
-    memcpy(name->text, text, name->length);
+void json_write_place(stream_writer* out, int offset, source_place place) {
+    if (sizeof out->block - out->used < json_place_room) stream_flush(out);
+    out->used += json_format_place(out->block + out->used, offset, place);
 }
 
 // A type outside the tables is written as the name functions' checks say.
-static void write_token_type(stream_writer* out, token_type type) {
+// Inlined into the writers here, which write one for every token and
+// statement.
+__attribute__((always_inline)) static inline void write_token_type(stream_writer* out,
+                                                                   token_type type) {
+    static name_slot names[TOKEN_SEMICOLON + 1];
     if (type > TOKEN_SEMICOLON) return write_text(out, token_type_str(type));
-    type_name* name = &token_names[type];
-    if (name->length == 0) fill_type_name(name, token_type_str(type));
-    write_type_name(out, name);
+    write_name(out, &names[type], token_type_str(type));
 }
 
-static void write_statement_type(stream_writer* out, statement_type type) {
+__attribute__((always_inline)) static inline void write_statement_type(stream_writer* out,
+                                                                       statement_type type) {
+    static name_slot names[STATEMENT_IF_ELSE + 1];
     if (type > STATEMENT_IF_ELSE) return write_text(out, statement_type_str(type));
-    type_name* name = &statement_names[type];
-    if (name->length == 0) fill_type_name(name, statement_type_str(type));
-    write_type_name(out, name);
+    write_name(out, &names[type], statement_type_str(type));
+}
+
+void json_write_token_type(stream_writer* out, token_type type) { write_token_type(out, type); }
+
+void json_write_statement_type(stream_writer* out, statement_type type) {
+    write_statement_type(out, type);
 }
 
 void json_write_token(stream_writer* out, token token, place_cursor* places) {

@@ -14,11 +14,19 @@
 void json_write_string(stream_writer* out, const uint8_t* start, const uint8_t* end);
 // A token's text as a JSON string.
 void json_write_token_text(stream_writer* out, token token);
+// A type's name, without quotes, as token_type_str and statement_type_str
+// give it.
+void json_write_token_type(stream_writer* out, token_type type);
+void json_write_statement_type(stream_writer* out, statement_type type);
 // The same for a NUL-terminated text, such as a file name.
 void json_write_cstring(stream_writer* out, const char* text);
 
 // "offset": N, "line": L, "column": C, the keys every place has.
 void json_write_place(stream_writer* out, int offset, source_place place);
+// The same at out, which has room for json_place_room bytes (all of which
+// may be written); returns its length.
+constexpr uint32_t json_place_room = 96;  // 62 at most, and the 16 each number may write
+uint32_t json_format_place(char* out, int offset, source_place place);
 
 // {"type": ..., "str": ..., "offset": N, "line": L, "column": C}
 void json_write_token(stream_writer* out, token token, place_cursor* places);

@@ -1,6 +1,7 @@
 #include "parse_steps.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "ast_print.h"
 #include "error_message.h"
@@ -19,6 +20,13 @@ const char* resume_rule_str(resume_rule rule) {
     return (uint32_t)rule < sizeof map / sizeof map[0] ? map[rule] : "?";
 }
 
+// One is written for every step.
+static void write_step_kind(stream_writer* out, step_kind kind) {
+    static name_slot names[STEP_CLOSE_IF + 1];
+    if (kind > STEP_CLOSE_IF) return write_text(out, step_kind_str(kind));
+    write_name(out, &names[kind], step_kind_str(kind));
+}
+
 // How the text trace says where the reading goes on.
 static const char* resume_rule_text(resume_rule rule) {
     switch (rule) {
@@ -32,7 +40,7 @@ static const char* resume_rule_text(resume_rule rule) {
 }
 
 step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t* buf, int size) {
-    return {kind, out, buf, size, nullptr, 0, 0, false};
+    return {kind, out, buf, size, nullptr, 0, 0, false, 0, {0, 0}, 0, {}};
 }
 
 // Put together in the block itself: one is written for every step.
@@ -56,7 +64,7 @@ static bool is_comment_skip(const parse_step* step, const step_sink* sink) {
 }
 
 static void write_token_text(stream_writer* out, token token) {
-    write_text(out, token_type_str(token.type));
+    json_write_token_type(out, token.type);
     if (token.type == TOKEN_EOF) return;
     write_text(out, " '");
     // Names, digits and punctuation need no escape; only an invalid
@@ -81,7 +89,7 @@ static void write_text_step(step_sink* sink, const parse_step* step) {
         write_bytes(out, blanks, n);
         left -= n;
     }
-    write_text(out, step_kind_str(step->kind));
+    write_step_kind(out, step->kind);
     write_char(out, ' ');
     write_place(out, step->place);
     char message[error_message_capacity];
@@ -111,7 +119,7 @@ static void write_text_step(step_sink* sink, const parse_step* step) {
         break;
     case STEP_LEAVE:
         write_char(out, ' ');
-        write_text(out, statement_type_str(step->type));
+        json_write_statement_type(out, step->type);
         write_char(out, ' ');
         write_place(out, step->other_place);
         write_char(out, '-');
@@ -136,19 +144,36 @@ static void write_text_step(step_sink* sink, const parse_step* step) {
     write_char(out, '\n');
 }
 
+static_assert(sizeof(step_sink::place_text) >= json_place_room, "room for any place");
+
+// A token is looked at, taken and maybe entered at one place: that place is
+// put together once and copied for the others.
+static void write_json_place(step_sink* sink, int offset, source_place place) {
+    if (sink->place_length == 0 || offset != sink->place_offset || place.line != sink->place.line ||
+        place.column != sink->place.column) {
+        sink->place_length = json_format_place(sink->place_text, offset, place);
+        sink->place_offset = offset;
+        sink->place = place;
+    }
+    stream_writer* out = sink->out;
+    if (sizeof out->block - out->used < sizeof sink->place_text) stream_flush(out);
+    memcpy(out->block + out->used, sink->place_text, sizeof sink->place_text);
+    out->used += sink->place_length;
+}
+
 static void write_json_step(step_sink* sink, const parse_step* step) {
     stream_writer* out = sink->out;
     write_text(out, "{\"step\": \"");
-    write_text(out, step_kind_str(step->kind));
+    write_step_kind(out, step->kind);
     write_text(out, "\", ");
     int offset = (int)(step->token.start - sink->buf);
     if (step->kind == STEP_LEAVE) offset = (int)(step->token.end - sink->buf);
-    json_write_place(out, offset, step->place);
+    write_json_place(sink, offset, step->place);
     write_text(out, ", \"depth\": ");
     write_decimal(out, step->depth);
     if (step->kind != STEP_LEAVE) {
         write_text(out, ", \"token\": \"");
-        write_text(out, token_type_str(step->token.type));
+        json_write_token_type(out, step->token.type);
         write_text(out, "\", \"text\": ");
         json_write_token_text(out, step->token);
     }
@@ -162,7 +187,7 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
         break;
     case STEP_LEAVE:
         write_text(out, ", \"statement\": \"");
-        write_text(out, statement_type_str(step->type));
+        json_write_statement_type(out, step->type);
         write_text(out, "\", \"start\": {");
         json_write_place(out, step->other, step->other_place);
         write_char(out, '}');

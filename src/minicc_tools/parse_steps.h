@@ -69,6 +69,12 @@ struct step_sink {
     size_t count;
     size_t capacity;
     bool failed;
+    // The JSON sink: the place last written, as it was written (length 0
+    // before the first), for the steps of one token, which share it.
+    int place_offset;
+    source_place place;
+    uint32_t place_length;
+    char place_text[96];  // json_place_room
 };
 
 step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t* buf, int size);

@@ -67,6 +67,12 @@ char* format_decimal(char* out, uint32_t n) {
     return end;
 }
 
+void fill_name_slot(name_slot* slot, const char* name) {
+    size_t length = strlen(name);
+    slot->length = (uint32_t)length;
+    if (length <= sizeof slot->text) memcpy(slot->text, name, length);
+}
+
 void write_decimal(stream_writer* writer, uint32_t n) {
     if (n < 10) return write_char(writer, (char)('0' + n));  // a depth, mostly
     if (sizeof writer->block - writer->used < 16) stream_flush(writer);

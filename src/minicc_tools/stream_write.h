@@ -43,6 +43,27 @@ inline void write_text(stream_writer* writer, const char* text) {
 
 void write_decimal(stream_writer* writer, uint32_t n);
 
+// A short text written again and again, such as a type's name: kept with its
+// length in a slot of one size, so that it is written by one copy of the
+// slot rather than counted and copied by calls. Zero-initialised, it is
+// filled on first use.
+struct name_slot {
+    char text[24];
+    uint32_t length;
+};
+
+void fill_name_slot(name_slot* slot, const char* name);
+
+// name must be the same on every call with the slot; one longer than the
+// slot is written as write_text would.
+inline void write_name(stream_writer* writer, name_slot* slot, const char* name) {
+    if (slot->length == 0) fill_name_slot(slot, name);
+    if (slot->length > sizeof slot->text) return write_text(writer, name);
+    if (sizeof writer->block - writer->used < sizeof slot->text) stream_flush(writer);
+    memcpy(writer->block + writer->used, slot->text, sizeof slot->text);
+    writer->used += slot->length;
+}
+
 // The digits of n at out, which has room for 10; returns the end of the
 // digits.
 char* format_decimal(char* out, uint32_t n);
