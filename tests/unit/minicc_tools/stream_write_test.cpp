@@ -52,4 +52,24 @@ TEST(StreamWrite, Decimals) {
     }
 }
 
+// A name from its slot: the same text every time, however near the block's
+// end; one that outgrows the slot as it is.
+TEST(StreamWrite, NamesFromSlots) {
+    const size_t block = sizeof writer.block;
+    const std::string longer(sizeof(name_slot::text) + 5, 'n');
+    for (const char* name : {"TOKEN_IF", "STATEMENT_IF_ELSE", "a", longer.c_str()}) {
+        for (size_t before : {size_t{0}, block - 30, block - 24, block - 1, block}) {
+            name_slot slot = {};
+            std::string filler(before, '.');
+            std::string got = written_by([&] {
+                write_bytes(&writer, filler.data(), filler.size());
+                write_name(&writer, &slot, name);
+                write_name(&writer, &slot, name);
+                write_char(&writer, '!');
+            });
+            EXPECT_EQ(got, filler + name + name + "!") << name << " after " << before;
+        }
+    }
+}
+
 }  // namespace
