@@ -40,7 +40,7 @@ static const char* resume_rule_text(resume_rule rule) {
 }
 
 step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t* buf, int size) {
-    return {kind, out, buf, size, nullptr, 0, 0, false, 0, {0, 0}, 0, {}};
+    return {kind, out, buf, size, nullptr, 0, 0, false, 0, {0, 0}, 0, {}, {}, 0, {}};
 }
 
 // Put together in the block itself: one is written for every step.
@@ -161,6 +161,31 @@ static void write_json_place(step_sink* sink, int offset, source_place place) {
     out->used += sink->place_length;
 }
 
+// ", "token": TYPE, "text": TEXT", kept for the next step when it is of
+// the same token. A text of up to 16 bytes (an invalid one is one byte,
+// or digits) makes at most 65 bytes, which fit the slot and, with the room
+// made first, the block: nothing goes out on the way.
+static void write_json_token(step_sink* sink, token token) {
+    stream_writer* out = sink->out;
+    if (sizeof out->block - out->used < 2 * sizeof sink->token_text) stream_flush(out);
+    bool same = sink->token_length && token.start == sink->token.start &&
+                token.end == sink->token.end && token.type == sink->token.type;
+    if (same) {
+        memcpy(out->block + out->used, sink->token_text, sizeof sink->token_text);
+        out->used += sink->token_length;
+        return;
+    }
+    uint32_t before = out->used;
+    write_text(out, ", \"token\": \"");
+    json_write_token_type(out, token.type);
+    write_text(out, "\", \"text\": ");
+    json_write_token_text(out, token);
+    bool kept = token.end - token.start <= 16;
+    sink->token = token;
+    sink->token_length = kept ? out->used - before : 0;
+    if (kept) memcpy(sink->token_text, out->block + before, sink->token_length);
+}
+
 static void write_json_step(step_sink* sink, const parse_step* step) {
     stream_writer* out = sink->out;
     write_text(out, "{\"step\": \"");
@@ -171,12 +196,7 @@ static void write_json_step(step_sink* sink, const parse_step* step) {
     write_json_place(sink, offset, step->place);
     write_text(out, ", \"depth\": ");
     write_decimal(out, step->depth);
-    if (step->kind != STEP_LEAVE) {
-        write_text(out, ", \"token\": \"");
-        json_write_token_type(out, step->token.type);
-        write_text(out, "\", \"text\": ");
-        json_write_token_text(out, step->token);
-    }
+    if (step->kind != STEP_LEAVE) write_json_token(sink, step->token);
     char message[error_message_capacity];
     switch (step->kind) {
     case STEP_ELSE:

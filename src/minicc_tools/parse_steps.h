@@ -75,6 +75,11 @@ struct step_sink {
     source_place place;
     uint32_t place_length;
     char place_text[96];  // json_place_room
+    // The same for the token last written, type and text, when its text
+    // is short (length 0 otherwise).
+    ::token token;
+    uint32_t token_length;
+    char token_text[80];
 };
 
 step_sink step_sink_start(step_sink_kind kind, stream_writer* out, const uint8_t* buf, int size);
