@@ -29,7 +29,7 @@ source_place place_cursor_behind(const place_cursor* cursor, int offset) {
     return {line, offset - start + 1};
 }
 
-source_place place_cursor_at(place_cursor* cursor, int offset) {
+source_place place_cursor_elsewhere(place_cursor* cursor, int offset) {
     if (offset < cursor->offset) return place_cursor_behind(cursor, offset);
     return place_cursor_advance(cursor, offset);
 }

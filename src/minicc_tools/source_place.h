@@ -31,7 +31,14 @@ source_place place_cursor_advance(place_cursor* cursor, int offset);
 // The place of any offset: counted on from the cursor, which moves up to it,
 // or, for one a little behind it, counted back; for places that come in
 // order but for a few just before the last one.
-source_place place_cursor_at(place_cursor* cursor, int offset);
+source_place place_cursor_elsewhere(place_cursor* cursor, int offset);
+
+// Inline for the offset the cursor stands at: a trace asks for the place of
+// each token two or three times in a row.
+inline source_place place_cursor_at(place_cursor* cursor, int offset) {
+    if (offset == cursor->offset) return {cursor->line, offset - cursor->line_start + 1};
+    return place_cursor_elsewhere(cursor, offset);
+}
 
 // A place behind the cursor, counted back from it, which stays where it is:
 // for an offset a little behind, such as a token's end after the next token

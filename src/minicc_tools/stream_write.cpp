@@ -73,8 +73,7 @@ void fill_name_slot(name_slot* slot, const char* name) {
     if (length <= sizeof slot->text) memcpy(slot->text, name, length);
 }
 
-void write_decimal(stream_writer* writer, uint32_t n) {
-    if (n < 10) return write_char(writer, (char)('0' + n));  // a depth, mostly
+void write_decimal_slowly(stream_writer* writer, uint32_t n) {
     if (sizeof writer->block - writer->used < 16) stream_flush(writer);
     char* at = writer->block + writer->used;
     writer->used += (uint32_t)(format_decimal(at, n) - at);

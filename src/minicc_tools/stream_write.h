@@ -41,7 +41,13 @@ inline void write_text(stream_writer* writer, const char* text) {
     write_bytes(writer, text, strlen(text));
 }
 
-void write_decimal(stream_writer* writer, uint32_t n);
+void write_decimal_slowly(stream_writer* writer, uint32_t n);
+
+// Inline for one digit: a trace writes a depth for every step.
+inline void write_decimal(stream_writer* writer, uint32_t n) {
+    if (n < 10) return write_char(writer, (char)('0' + n));
+    write_decimal_slowly(writer, n);
+}
 
 // A short text written again and again, such as a type's name: kept with its
 // length in a slot of one size, so that it is written by one copy of the
