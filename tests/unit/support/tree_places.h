@@ -1,7 +1,6 @@
-// What a tree tells of its places by itself. The tree keeps only its
-// constants' tokens, and every statement ends with a constant; where the
-// other tokens stand (`if`, `return`, `else`), the reading keeps
-// (statement_place).
+// What a tree tells of its places by itself, for tests to hold the
+// reading's records against. The tree keeps only its constants' tokens, and
+// every statement ends with a constant.
 #pragma once
 
 #include <stdint.h>
