@@ -42,20 +42,18 @@ static format_result out_of_memory() {
     return {true, {"out of memory", false, {0, 0, 0}}, 0, {}, nullptr};
 }
 
-// The edit that makes bytes [start, end) the layout, which the result owns.
-static format_result edit_to(const text_document* document, size_t start, size_t end, char* layout,
-                             size_t length) {
-    format_result result = {false, {}, 0, {}, layout};
-    if (replacement_edit(document, start, end, layout, length, &result.edit)) result.edit_count = 1;
-    return result;
-}
-
 // The layout of bytes [start, end), which hold whole statements, into
-// *result: an edit to it, or why there is none.
+// *result: an edit to it, or why there is none. The edit is the one that
+// replacement_edit gives for the whole layout, built without holding the
+// layout: a source without errors is ASCII (a byte from 0x80 up is an
+// invalid token), and so is its layout, so no edit's end falls inside a
+// character.
 static void layout_of(const text_document* document, size_t start, size_t end,
                       bool drop_last_line_end, format_result* result) {
     formatted_source formatted;
-    format_source((const uint8_t*)document->text.data() + start, end - start, &formatted);
+    source_change change;
+    format_source_change((const uint8_t*)document->text.data() + start, end - start,
+                         drop_last_line_end, &formatted, &change);
     if (formatted.status == FORMAT_HAS_ERRORS) {
         *result = refused_at(formatted.error_message, formatted.error_place);
         return;
@@ -64,9 +62,10 @@ static void layout_of(const text_document* document, size_t start, size_t end,
         *result = out_of_memory();
         return;
     }
-    size_t length = formatted.length;
-    if (drop_last_line_end && length > 0 && formatted.text[length - 1] == '\n') length--;
-    *result = edit_to(document, start, end, formatted.text, length);
+    *result = {false, {}, 0, {}, formatted.text};
+    if (change.start == change.end && formatted.length == 0) return;
+    result->edit_count = 1;
+    result->edit = {{start + change.start, start + change.end}, formatted.text, formatted.length};
 }
 
 format_result format_edits(const text_document* document) {

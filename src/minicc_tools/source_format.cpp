@@ -8,13 +8,39 @@
 
 constexpr int indent_width = 4;
 
-// The text as it grows; failed once memory has run out, after which nothing
-// more is written.
+// What the writer does with the layout as it comes. Beside the whole text,
+// a layout's difference from its source is found in two runs that keep
+// nothing else: one measures the layout and finds where it first differs,
+// the next keeps the bytes from there to the last difference.
+enum output_kind : uint32_t {
+    OUTPUT_WHOLE = 0,    // keeps every byte
+    OUTPUT_MEASURE = 1,  // keeps none: counts them, finds the first difference
+    OUTPUT_CHANGE = 2,   // keeps those from the first difference to the last
+};
+
+// The layout as it comes; failed once memory has run out, after which
+// nothing more is kept.
 struct format_output {
-    char* text;
+    output_kind kind;
+    char* text;  // the bytes kept, length of them
     size_t length;
     size_t capacity;
     bool failed;
+    size_t position;  // bytes laid out so far
+    // OUTPUT_MEASURE and OUTPUT_CHANGE: the source compared with.
+    const uint8_t* source;
+    size_t source_size;
+    // OUTPUT_MEASURE: found so far, or SIZE_MAX; OUTPUT_CHANGE: given.
+    size_t first_difference;
+    // OUTPUT_CHANGE: from the measure; bytes from layout_length on are
+    // dropped. From compare_from on, the layout's bytes are compared with
+    // the source's from the end, at the source's shifted by the lengths'
+    // difference; those before it cannot be in the common end. A run of
+    // equal bytes is held back (equal_from, or SIZE_MAX), as it may be that
+    // common end, and copied from the source if a difference follows it.
+    size_t layout_length;
+    size_t compare_from;
+    size_t equal_from;
 };
 
 // Room for n bytes more and the NUL after them; false once memory has run
@@ -34,19 +60,59 @@ static bool reserve(format_output* out, size_t n) {
     return true;
 }
 
-static void put(format_output* out, const char* bytes, size_t n) {
+static void keep(format_output* out, const void* bytes, size_t n) {
     if (!reserve(out, n)) return;
     memcpy(out->text + out->length, bytes, n);
     out->length += n;
 }
 
+static void measure(format_output* out, const char* bytes, size_t n) {
+    if (out->first_difference != SIZE_MAX) return;
+    for (size_t k = 0; k < n; k++) {
+        size_t i = out->position + k;
+        if (i >= out->source_size || out->source[i] != (uint8_t)bytes[k]) {
+            out->first_difference = i;
+            return;
+        }
+    }
+}
+
+static void keep_changed(format_output* out, const char* bytes, size_t n) {
+    size_t shift = out->source_size - out->layout_length;  // modulo 2^64
+    size_t begin = out->position > out->first_difference ? out->position : out->first_difference;
+    size_t stop = out->position + n < out->layout_length ? out->position + n : out->layout_length;
+    for (size_t i = begin; i < stop; i++) {
+        const char* byte = bytes + (i - out->position);
+        if (i >= out->compare_from && out->source[i + shift] == (uint8_t)*byte) {
+            if (out->equal_from == SIZE_MAX) out->equal_from = i;
+            continue;
+        }
+        if (out->equal_from != SIZE_MAX) {
+            keep(out, out->source + out->equal_from + shift, i - out->equal_from);
+            out->equal_from = SIZE_MAX;
+        }
+        keep(out, byte, 1);
+    }
+}
+
+static void put(format_output* out, const char* bytes, size_t n) {
+    switch (out->kind) {
+    case OUTPUT_WHOLE: keep(out, bytes, n); break;
+    case OUTPUT_MEASURE: measure(out, bytes, n); break;
+    case OUTPUT_CHANGE: keep_changed(out, bytes, n); break;
+    }
+    out->position += n;
+}
+
 static void put_text(format_output* out, const char* text) { put(out, text, strlen(text)); }
 
 static void put_blanks(format_output* out, int level) {
+    static const char blanks[] = "                                ";
     size_t n = (size_t)level * indent_width;
-    if (!reserve(out, n)) return;
-    memset(out->text + out->length, ' ', n);
-    out->length += n;
+    for (size_t chunk; n > 0; n -= chunk) {
+        chunk = n < sizeof blanks - 1 ? n : sizeof blanks - 1;
+        put(out, blanks, chunk);
+    }
 }
 
 // The places of one statement, as the reading kept them, each before those
@@ -144,23 +210,51 @@ static void write_source(const uint8_t* buf, int size, format_output* out,
     free(reader.places);
 }
 
-void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
+// Lays buf[0, size) out into out; result gets the status, and the bytes kept
+// when done.
+static void lay_out(const uint8_t* buf, size_t size, format_output* out,
+                    formatted_source* result) {
     memset(result, 0, sizeof *result);
     result->status = FORMAT_NO_MEMORY;
     if (size > (size_t)INT32_MAX) return;
-    format_output out = {nullptr, 0, 0, false};
-    write_source(buf, (int)size, &out, result);
+    write_source(buf, (int)size, out, result);
     if (result->error_count) {
-        free(out.text);
+        free(out->text);
         result->status = FORMAT_HAS_ERRORS;
         return;
     }
-    if (!reserve(&out, 0)) {  // a buffer for the empty text too
-        free(out.text);
+    if (!reserve(out, 0)) {  // a buffer for the empty text too
+        free(out->text);
         return;
     }
-    out.text[out.length] = '\0';
-    result->text = out.text;
-    result->length = out.length;
+    out->text[out->length] = '\0';
+    result->text = out->text;
+    result->length = out->length;
     result->status = FORMAT_DONE;
+}
+
+void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
+    format_output out = {OUTPUT_WHOLE, nullptr, 0, 0, false, 0, nullptr, 0, 0, 0, 0, 0};
+    lay_out(buf, size, &out, result);
+}
+
+void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
+                          formatted_source* result, source_change* change) {
+    format_output measured = {OUTPUT_MEASURE, nullptr, 0, 0, false, 0, buf, size, SIZE_MAX,
+                              0,              0,       0};
+    lay_out(buf, size, &measured, result);
+    if (result->status != FORMAT_DONE) return;
+    free(result->text);
+    result->text = nullptr;
+    // Every line of a layout ends with a line end.
+    size_t length = measured.position;
+    if (without_last_line_end && length > 0) length--;
+    size_t first = measured.first_difference < length ? measured.first_difference : length;
+    size_t compare_from = length > size ? first + (length - size) : first;
+    format_output out = {OUTPUT_CHANGE, nullptr, 0,     0, false, 0, buf, size, first, length,
+                         compare_from,  SIZE_MAX};
+    lay_out(buf, size, &out, result);
+    if (result->status != FORMAT_DONE) return;
+    size_t common_end = out.equal_from == SIZE_MAX ? 0 : length - out.equal_from;
+    *change = {first, size - common_end};
 }

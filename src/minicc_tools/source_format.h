@@ -40,3 +40,19 @@ struct formatted_source {
 // Formats buf[0, size). Memory besides the text stays fixed however long the
 // source is. The result's text, if any, is the caller's to free.
 void format_source(const uint8_t* buf, size_t size, formatted_source* result);
+
+// The bytes [start, end) of a source that a text replaces.
+struct source_change {
+    size_t start;
+    size_t end;
+};
+
+// Formats buf[0, size) as format_source does, less the layout's last line
+// end if without_last_line_end, but gives only what differs from the
+// source: the result's text holds the layout from its first byte that
+// differs from the source to its last one counted from the end, and change
+// the source's bytes it replaces; an empty text over an empty change if
+// nothing differs. It lays the source out twice, and its memory besides
+// that text stays fixed however long the source is.
+void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
+                          formatted_source* result, source_change* change);
