@@ -61,4 +61,34 @@ TEST(SourceFormat, EachAllocationFailingGivesNoText) {
     });
 }
 
+// The same for the layout's change from its source: each allocation of
+// either layout failing gives no text.
+TEST(SourceFormat, EachAllocationFailingGivesNoChange) {
+    std::string source;
+    for (int i = 0; i < 2000; i++) source += "if (1) return 2 else return 3 ";
+    formatted_source whole;
+    source_change want;
+    format_source_change((const uint8_t*)source.data(), source.size(), false, &whole, &want);
+    ASSERT_EQ(whole.status, FORMAT_DONE);
+    std::string want_text(whole.text, whole.length);
+    free(whole.text);
+    each_allocation_failing([&](long n) {
+        formatted_source formatted;
+        source_change change = {0, 0};
+        fail_allocation(n);
+        format_source_change((const uint8_t*)source.data(), source.size(), false, &formatted,
+                             &change);
+        if (allocation_failed()) {
+            EXPECT_EQ(formatted.status, FORMAT_NO_MEMORY);
+            EXPECT_EQ(formatted.text, nullptr);
+        } else {
+            ASSERT_EQ(formatted.status, FORMAT_DONE);
+            EXPECT_EQ(std::string(formatted.text, formatted.length), want_text);
+            EXPECT_EQ(change.start, want.start);
+            EXPECT_EQ(change.end, want.end);
+        }
+        free(formatted.text);
+    });
+}
+
 }  // namespace
