@@ -242,14 +242,17 @@ void format_source_change(const uint8_t* buf, size_t size, bool without_last_lin
                           formatted_source* result, source_change* change) {
     format_output measured = {OUTPUT_MEASURE, nullptr, 0, 0, false, 0, buf, size, SIZE_MAX,
                               0,              0,       0};
-    lay_out(buf, size, &measured, result);
+    lay_out(buf, size, &measured, result);  // an empty text, as it keeps nothing
     if (result->status != FORMAT_DONE) return;
-    free(result->text);
-    result->text = nullptr;
     // Every line of a layout ends with a line end.
     size_t length = measured.position;
     if (without_last_line_end && length > 0) length--;
     size_t first = measured.first_difference < length ? measured.first_difference : length;
+    if (first == size && length == size) {  // laid out already: no second layout
+        *change = {size, size};
+        return;
+    }
+    free(result->text);
     size_t compare_from = length > size ? first + (length - size) : first;
     format_output out = {OUTPUT_CHANGE, nullptr, 0,     0, false, 0, buf, size, first, length,
                          compare_from,  SIZE_MAX};
