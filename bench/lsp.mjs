@@ -1,9 +1,11 @@
 // minicc-lsp's answer to typing: the time from a one-character didChange in
 // a document of 1 MiB (or MIB) to its publishDiagnostics, over the server's
 // pipes as an editor talks to it, and the server's memory over the changes.
-//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors]
+//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors|unformatted]
 // SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1;
-// with `errors` every copy of the text's unit has a broken statement too.
+// with `errors` every copy of the text's unit has a broken statement too;
+// with `unformatted` each copy has a blank too many, so that formatting's
+// edit spans nearly the whole text.
 // The changes alternate between typing a letter after a constant in the
 // middle of the document (which makes one error) and deleting it again
 // (none); then 20 more changes, each followed by a hover beside it. Then each
@@ -21,8 +23,9 @@ const server = process.argv[2] ?? path.join(root, 'build/release/minicc-lsp');
 const changes = Number(process.argv[3] ?? 1000);
 const mib = Number(process.argv[4] ?? 1);
 const withErrors = process.argv[5] === 'errors';
+const unformatted = process.argv[5] === 'unformatted';
 
-const unit = 'if (1)\n    return 2\nelse\n    return 3\n' + (withErrors ? 'return x\n' : '');
+const unit = `if (1)\n    return 2\nelse\n    return ${unformatted ? ' ' : ''}3\n` + (withErrors ? 'return x\n' : '');
 const copies = Math.ceil((mib * (1 << 20)) / unit.length);
 const text = unit.repeat(copies);
 // The line of the middle copy's `return 2`, and the column after its constant.

@@ -77,21 +77,29 @@ static void measure(format_output* out, const char* bytes, size_t n) {
     }
 }
 
+// Keeps the bytes that differ, and copies an equal run from the source once
+// a difference after it shows that it is not the common end; each run is
+// kept whole, not byte by byte.
 static void keep_changed(format_output* out, const char* bytes, size_t n) {
     size_t shift = out->source_size - out->layout_length;  // modulo 2^64
     size_t begin = out->position > out->first_difference ? out->position : out->first_difference;
     size_t stop = out->position + n < out->layout_length ? out->position + n : out->layout_length;
+    if (begin >= stop) return;
+    size_t differing_from = begin;  // if no equal run is held back
     for (size_t i = begin; i < stop; i++) {
-        const char* byte = bytes + (i - out->position);
-        if (i >= out->compare_from && out->source[i + shift] == (uint8_t)*byte) {
-            if (out->equal_from == SIZE_MAX) out->equal_from = i;
-            continue;
-        }
-        if (out->equal_from != SIZE_MAX) {
+        uint8_t byte = (uint8_t)bytes[i - out->position];
+        bool equal = i >= out->compare_from && out->source[i + shift] == byte;
+        if (equal && out->equal_from == SIZE_MAX) {
+            keep(out, bytes + (differing_from - out->position), i - differing_from);
+            out->equal_from = i;
+        } else if (!equal && out->equal_from != SIZE_MAX) {
             keep(out, out->source + out->equal_from + shift, i - out->equal_from);
             out->equal_from = SIZE_MAX;
+            differing_from = i;
         }
-        keep(out, byte, 1);
+    }
+    if (out->equal_from == SIZE_MAX) {
+        keep(out, bytes + (differing_from - out->position), stop - differing_from);
     }
 }
 
