@@ -10,14 +10,14 @@
 // One edit over the bytes between the common start and the common end of the
 // two texts, so that the client keeps its marks and cursor outside it.
 bool replacement_edit(const text_document* document, size_t start, size_t end,
-                      const char* formatted, size_t length, text_edit* edit) {
+                      const char* replacement, size_t length, text_edit* edit) {
     const char* text = document->text.data() + start;
     size_t size = end - start;
     size_t prefix = 0;
-    while (prefix < size && prefix < length && text[prefix] == formatted[prefix]) prefix++;
+    while (prefix < size && prefix < length && text[prefix] == replacement[prefix]) prefix++;
     size_t suffix = 0;
     while (suffix < size - prefix && suffix < length - prefix &&
-           text[size - 1 - suffix] == formatted[length - 1 - suffix]) {
+           text[size - 1 - suffix] == replacement[length - 1 - suffix]) {
         suffix++;
     }
     // Cut between characters: a UTF-8 continuation byte goes with the
@@ -25,7 +25,7 @@ bool replacement_edit(const text_document* document, size_t start, size_t end,
     while (prefix > 0 && prefix < size && ((uint8_t)text[prefix] & 0xc0) == 0x80) prefix--;
     while (suffix > 0 && ((uint8_t)text[size - suffix] & 0xc0) == 0x80) suffix--;
     if (prefix == size && prefix == length) return false;
-    *edit = {{start + prefix, end - suffix}, formatted + prefix, length - prefix - suffix};
+    *edit = {{start + prefix, end - suffix}, replacement + prefix, length - prefix - suffix};
     return true;
 }
 

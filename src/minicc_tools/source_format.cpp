@@ -220,8 +220,7 @@ static void write_source(const uint8_t* buf, int size, format_output* out,
 
 // Lays buf[0, size) out into out; result gets the status, and the bytes kept
 // when done.
-static void lay_out(const uint8_t* buf, size_t size, format_output* out,
-                    formatted_source* result) {
+static void lay_out(const uint8_t* buf, size_t size, format_output* out, formatted_source* result) {
     memset(result, 0, sizeof *result);
     result->status = FORMAT_NO_MEMORY;
     if (size > (size_t)INT32_MAX) return;
@@ -241,15 +240,27 @@ static void lay_out(const uint8_t* buf, size_t size, format_output* out,
     result->status = FORMAT_DONE;
 }
 
+// A writer of the kind given, with nothing kept yet, comparing with buf[0,
+// size) where it compares.
+static format_output output_of(output_kind kind, const uint8_t* buf, size_t size) {
+    format_output out;
+    memset(&out, 0, sizeof out);
+    out.kind = kind;
+    out.source = buf;
+    out.source_size = size;
+    out.first_difference = SIZE_MAX;
+    out.equal_from = SIZE_MAX;
+    return out;
+}
+
 void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
-    format_output out = {OUTPUT_WHOLE, nullptr, 0, 0, false, 0, nullptr, 0, 0, 0, 0, 0};
+    format_output out = output_of(OUTPUT_WHOLE, buf, size);
     lay_out(buf, size, &out, result);
 }
 
 void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
                           formatted_source* result, source_change* change) {
-    format_output measured = {OUTPUT_MEASURE, nullptr, 0, 0, false, 0, buf, size, SIZE_MAX,
-                              0,              0,       0};
+    format_output measured = output_of(OUTPUT_MEASURE, buf, size);
     lay_out(buf, size, &measured, result);  // an empty text, as it keeps nothing
     if (result->status != FORMAT_DONE) return;
     // Every line of a layout ends with a line end.
@@ -261,9 +272,10 @@ void format_source_change(const uint8_t* buf, size_t size, bool without_last_lin
         return;
     }
     free(result->text);
-    size_t compare_from = length > size ? first + (length - size) : first;
-    format_output out = {OUTPUT_CHANGE, nullptr, 0,     0, false, 0, buf, size, first, length,
-                         compare_from,  SIZE_MAX};
+    format_output out = output_of(OUTPUT_CHANGE, buf, size);
+    out.first_difference = first;
+    out.layout_length = length;
+    out.compare_from = length > size ? first + (length - size) : first;
     lay_out(buf, size, &out, result);
     if (result->status != FORMAT_DONE) return;
     size_t common_end = out.equal_from == SIZE_MAX ? 0 : length - out.equal_from;

@@ -28,7 +28,7 @@ std::string whole_edit(const std::string& text) {
     text_document document = {"file:///t", 1, text, {}, nullptr};
     text_document_parse(&document);
     format_result result = format_edits(&document);
-    std::string got = result.refused        ? "refused: " + result.refusal.message
+    std::string got = result.refused           ? "refused: " + result.refusal.message
                       : result.edit_count == 0 ? "no edit"
                                                : shown(result.edit);
     format_result_release(&result);
@@ -60,8 +60,7 @@ std::string change_of(const std::string& text, bool without_last_line_end) {
     if (formatted.status != FORMAT_DONE) return "refused";
     EXPECT_EQ(formatted.text[formatted.length], '\0');
     text_edit edit = {{change.start, change.end}, formatted.text, formatted.length};
-    std::string got =
-        change.start == change.end && formatted.length == 0 ? "no edit" : shown(edit);
+    std::string got = change.start == change.end && formatted.length == 0 ? "no edit" : shown(edit);
     free(formatted.text);
     return got;
 }
