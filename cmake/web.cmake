@@ -16,7 +16,7 @@ set(MINICC_WEB_LINK_OPTIONS
     -sSINGLE_FILE=1
     # A 1 MB source makes documents of tens of megabytes.
     -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release,_minicc_web_format,_minicc_web_fix,_minicc_web_steps,_minicc_web_status,_minicc_web_count,_minicc_web_document,_minicc_web_document_tokens,_minicc_web_document_steps,_minicc_web_document_fix,_minicc_web_document_related,_minicc_web_document_free
+    -sEXPORTED_FUNCTIONS=_malloc,_free,_minicc_web_tokens,_minicc_web_parse,_minicc_web_fault,_minicc_web_length,_minicc_web_heap_in_use,_minicc_web_fault_for_tests,_minicc_web_release,_minicc_web_format,_minicc_web_fix,_minicc_web_steps,_minicc_web_status,_minicc_web_count,_minicc_web_document,_minicc_web_document_tokens,_minicc_web_document_steps,_minicc_web_document_fix,_minicc_web_document_related,_minicc_web_document_free,_minicc_web_document_span,_minicc_web_document_entries
     "--post-js=${MINICC_WEB_API}"
     "--post-js=${MINICC_WEB_DOCUMENT}")
 

@@ -73,6 +73,8 @@ function createAnalysis() {
       const t4 = performance.now();
       const m = modelOf(text, bytes, tokens, errors, minicc.api.TOKEN_TYPES);
       buildRows(m, doc.statements);
+      // The readings, for the edits read around their change.
+      m.entries = doc.entries;
       m.timings = { parse: t2 - t1, lex: t3 - t2, json: t4 - t3, model: performance.now() - t4 };
       const transfer = [];
       for (const v of Object.values(m)) if (ArrayBuffer.isView(v)) transfer.push(v.buffer);
@@ -130,9 +132,9 @@ function createAnalysis() {
   }
 
   // The tree as rows in document order: one per statement, one per
-  // expression, one per absent else. A statement's bytes run from its first
+  // expression, one per absent else; the statements' offsets less by. A statement's bytes run from its first
   // token to just after its last, as the document gives them.
-  function buildRows(m, statements) {
+  function buildRows(m, statements, by = 0) {
     const depth = [];
     const kind = [];
     const role = [];
@@ -154,9 +156,9 @@ function createAnalysis() {
     const tokenAt = (b) => lastAtMost(m.tokenOffset, b);
     function node(s, d, r) {
       const isIf = s.kind === 'if';
-      const start = s.start.offset;
-      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, start, s.end.offset, tokenAt(start));
-      const k = tokenAt(s.constantStart.offset);
+      const start = s.start.offset - by;
+      const at = row(d, ROW_STATEMENT, r, isIf ? 1 : 0, start, s.end.offset - by, tokenAt(start));
+      const k = tokenAt(s.constantStart.offset - by);
       row(d + 1, ROW_EXPRESSION, 3, 0, m.tokenOffset[k], m.tokenEnd[k], k);
       if (isIf) {
         for (const [child, code] of [[s.then, 1], [s.else, 2]]) {
@@ -179,5 +181,5 @@ function createAnalysis() {
     m.statementStart = Int32Array.from(top, (r) => m.rowStart[r]);
   }
 
-  return { analyse, lastAtMost, lineStarts, ROLES, ROW_STATEMENT, ROW_EXPRESSION, ROW_NONE };
+  return { analyse, modelOf, buildRows, offsetMaps, lastAtMost, lineStarts, ROLES, ROW_STATEMENT, ROW_EXPRESSION, ROW_NONE };
 }

@@ -38,93 +38,155 @@ function createEditAnalysis(kit) {
   // The first index of sorted a whose value is at least x.
   const firstAtLeast = (a, x) => kit.lastAtMost(a, x - 1) + 1;
 
-  // An `else` where a statement starts is read by the reader's state: true
-  // if one of model m's stands at byte from or after, outside every statement.
-  function elseOutside(m, from) {
-    const code = m.typeNames.indexOf('TOKEN_ELSE');
-    for (let i = firstAtLeast(m.tokenOffset, from); i < m.tokenCount; i++) {
-      if (m.tokenType[i] === code && rowAt(m, m.tokenOffset[i]) < 0) return true;
+  // A model's readings (m.entries) are three words each: the offset of the
+  // first token read, the reach (one past the last byte any reading up to it
+  // looked at) and the kind with the reader's state before it from bit 2.
+  const ENTRY_ERROR = 1;
+  const kindOf = (entries, k) => entries[3 * k + 2] & 3;
+  const stateOf = (entries, k) => entries[3 * k + 2] >>> 2;
+
+  // The first reading of entries whose reach is past offset.
+  function firstReaching(entries, offset) {
+    let lo = 0;
+    let hi = entries.length / 3;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (entries[3 * mid + 1] > offset) hi = mid;
+      else lo = mid + 1;
     }
-    return false;
+    return lo;
   }
 
-  // Whether ifs that a broken statement left open may be open at byte at of
-  // model m: they are the last error's (at or before at), and only where it
-  // is a syntax error (a limit leaves none open, and expects nothing) in a
-  // statement with an `if`; that began after the good statement before it.
-  function mayLeaveIfsOpen(m, at) {
-    const k = kit.lastAtMost(m.errorOffset, at);
-    if (k < 0 || m.errors[k].expected === null) return false;
-    const error = m.errorOffset[k];
-    const t = kit.lastAtMost(m.statementStart, error - 1);
-    const code = m.typeNames.indexOf('TOKEN_IF');
-    for (let i = firstAtLeast(m.tokenOffset, t >= 0 ? m.rowEnd[m.topRows[t]] : 0); i < m.tokenCount &&
-      m.tokenOffset[i] <= error; i++) {
-      if (m.tokenType[i] === code) return true;
+  // The reading of entries that starts at offset, or -1.
+  function readingAt(entries, offset) {
+    let lo = 0;
+    let hi = entries.length / 3;
+    while (lo < hi) {
+      const mid = (lo + hi) >>> 1;
+      if (entries[3 * mid] < offset) lo = mid + 1;
+      else hi = mid;
     }
-    return false;
+    return lo < entries.length / 3 && entries[3 * lo] === offset ? lo : -1;
   }
+
+  // How many of the first count readings of entries are errors.
+  function errorsIn(entries, count) {
+    let n = 0;
+    for (let k = 0; k < count; k++) if (kindOf(entries, k) === ENTRY_ERROR) n++;
+    return n;
+  }
+
+  // The longest stretch read in the page: an edit whose reading differs
+  // for longer (a broken `if` mended, whose open ifs took the elses after
+  // it) goes to the whole reading.
+  const MAX_SPAN = 256 * 1024;
 
   // The model of text, made from model m of the text before; null where the
   // whole text must be read.
   function analyseEdit(minicc, m, text) {
     // A model without maps is of an ASCII text: the text is so if what the
     // change put in is.
-    if (m.maps) return null;
+    if (m.maps || !m.entries) return null;
     const t0 = performance.now();
     const change = changeOf(m.text, text);
     if (NOT_ASCII.test(text.slice(change.start, change.newEnd))) return null;
     const delta = change.newEnd - change.oldEnd;
-    const starts = m.statementStart;
-    const count = starts.length;
-    // From the good statement before the one the change starts in...
-    const before = firstAtLeast(starts, change.start) - 2;
-    const from = before >= 0 ? starts[before] : 0;
-    // ...to the start of the statement after the first one past the change.
-    const after = firstAtLeast(starts, change.oldEnd) + 1;
-    const to = after < count ? starts[after] : m.size;
-    const toEnd = to === m.size;
-    // The reader's state where the part starts: the part is read from none.
-    if (from > 0 && mayLeaveIfsOpen(m, from)) return null;
+    // ASCII: the bytes are m's around the change's.
+    const inserted = encoder.encode(text.slice(change.start, change.newEnd));
+    const bytes = new Uint8Array(m.size + delta);
+    bytes.set(m.bytes.subarray(0, change.start));
+    bytes.set(inserted, change.start);
+    bytes.set(m.bytes.subarray(change.oldEnd), change.newEnd);
 
-    const part = text.slice(from, to + delta);
-    const partBytes = encoder.encode(part);
-    const p = kit.analyse(minicc, part, partBytes).model;
-    // Its first statement is good, so that the reading of the text before
-    // it does not change how it reads.
-    if (from > 0 && (p.topRows.length === 0 || p.statementStart[0] !== 0)) return null;
-    if (!toEnd) {
-      // It ends as the old text's does: with a good statement whose last
-      // token is the old one, which the old text's reading goes on from...
-      const lastToken = p.tokenCount - 2;  // before TOKEN_EOF
-      const last = p.topRows.length - 1;
-      if (last < 0 || lastToken < 0 || p.rowEnd[p.topRows[last]] !== p.tokenEnd[lastToken]) return null;
-      const oldStart = from + p.tokenOffset[lastToken] - delta;
-      const old = tokenAt(m, oldStart);
-      if (oldStart < change.oldEnd || old < 0 || m.tokenEnd[old] !== from + p.tokenEnd[lastToken] - delta ||
-        m.typeNames[m.tokenType[old]] !== p.typeNames[p.tokenType[lastToken]]) return null;
-      // ...with no ifs left open in either, where the rest reads them (at an
-      // error's note or an `else` where a statement starts).
-      // (Only an error leaves a token outside every statement.)
-      const readsState = firstAtLeast(m.errorOffset, to + 1) < m.errors.length ||
-        (m.errors.length > 0 && elseOutside(m, to));
-      if (readsState && (mayLeaveIfsOpen(m, to) || mayLeaveIfsOpen(p, p.size))) return null;
+    // As the reading of an edited document goes: again from the first reading
+    // that looked at a byte the change touched, in the reader's state there...
+    const old = m.entries;
+    const low = firstReaching(old, change.start);
+    const from = low > 0 ? old[3 * low] : 0;
+    const state = low > 0 ? stateOf(old, low) : 0;
+    if (from > change.start) return null;
+    // ...up to the first reading after the change that starts where an old
+    // one does, moved, in its state: from there on the readings are the old
+    // ones. The stretch read grows until it meets one.
+    let span = Math.max(64, change.newEnd + 1 - from);
+    let doc = null;
+    let pe = null;
+    let join = -1;  // the reading of the stretch that is the old one
+    let oldJoin = -1;
+    const tp0 = performance.now();
+    // The reading looks at the byte before it too (a fix that deletes a `;`
+    // keeps two tokens apart): the module is given the text from there, base.
+    const base = from > 0 ? from - 1 : 0;
+    for (;;) {
+      doc = minicc.documentSpan(bytes.subarray(base), from - base, state, from - base + span);
+      pe = doc.entries;
+      const count = pe.length / 3;
+      for (let k = 0; k < count && join < 0; k++) {
+        const at = base + pe[3 * k];
+        if (at <= change.newEnd) continue;
+        const j = readingAt(old, at - delta);
+        if (j >= 0 && stateOf(old, j) === stateOf(pe, k)) {
+          join = k;
+          oldJoin = j;
+        }
+      }
+      // The end of the text: every reading after the change is new.
+      const last = pe[3 * (count - 1)];
+      if (join < 0 && (last < from - base + span || base + last >= bytes.length)) join = count;
+      if (join >= 0) break;
+      doc.delete();
+      if (span >= MAX_SPAN) return null;
+      span *= 2;
+    }
+    const toEnd = join === pe.length / 3;
+    const to = toEnd ? m.size : old[3 * oldJoin];
+    let p;
+    try {
+      let goods = 0;
+      let errs = 0;
+      for (let k = 0; k < join; k++) {
+        if (kindOf(pe, k) === 0) goods++;
+        else if (kindOf(pe, k) === ENTRY_ERROR) errs++;
+      }
+      const statements = doc.statements.slice(0, goods);
+      const errors = doc.errors.slice(0, errs).map((e) => e.toJSON());
+      const tp1 = performance.now();
+      // The tokens of the stretch, lexed as a source of its own: it starts
+      // and ends where tokens do, but the lexer looks one byte past a token
+      // (a digit run that runs into a name is no constant), so it gets that
+      // byte too, and its token is left out.
+      const partBytes = bytes.subarray(from, to + delta);
+      const part = minicc.api.parse(bytes.subarray(from, Math.min(bytes.length, to + delta + 1)));
+      let tokens;
+      try {
+        const all = part.tokens;
+        tokens = all.filter((t, k) => t.start.offset < partBytes.length || k === all.length - 1);
+      } finally {
+        part.delete();
+      }
+      const tp2 = performance.now();
+      p = kit.modelOf(text.slice(from, to + delta), partBytes, tokens, errors, minicc.api.TOKEN_TYPES);
+      kit.buildRows(p, statements, from - base);
+      p.entries = pe.subarray(0, 3 * join);
+      p.timings = { parse: tp1 - tp0, lex: tp2 - tp1, json: 0 };
+    } finally {
+      doc.delete();
     }
     if (p.typeNames.length !== m.typeNames.length) return null;
-    const model = splice(m, p, from, to, delta);
-    // ASCII: the bytes are m's around the part's.
-    const bytes = new Uint8Array(model.size);
-    bytes.set(m.bytes.subarray(0, from));
-    bytes.set(partBytes, from);
-    bytes.set(m.bytes.subarray(to), from + partBytes.length);
-    model.timings = Object.assign({}, p.timings, { model: performance.now() - t0 - p.timings.parse - p.timings.lex -
-      p.timings.json });
+    const model = splice(m, p, from, to, delta, {
+      base, low, oldJoin: toEnd ? old.length / 3 : oldJoin,
+      e0: errorsIn(old, low), e1: toEnd ? m.errors.length : errorsIn(old, oldJoin),
+    });
+    model.timings = Object.assign({}, p.timings, { model: performance.now() - t0 - p.timings.parse - p.timings.lex });
     return finishModel(model, text, bytes);
   }
 
   // The model of the new text: old m's records before byte from, then the
   // part's p shifted to from, then m's from byte to on, shifted by delta.
-  function splice(m, p, from, to, delta) {
+  // The readings: m's before reading low, the part's and m's from reading
+  // oldJoin on; e0 and e1 are the counts of m's errors before those two.
+  // The part's errors and readings count their offsets from base.
+  function splice(m, p, from, to, delta, { base, low, oldJoin, e0, e1 }) {
     // The line starts: m's up to from, the part's after its first, m's
     // after to.
     const l0 = kit.lastAtMost(m.lines, from) + 1;
@@ -206,19 +268,36 @@ function createEditAnalysis(kit) {
     // moved to the new text. An error at the token a statement starts with
     // is the reading's before it (which went on there): one at from > 0 is
     // kept, one at to is the old part's.
-    const e0 = from > 0 ? firstAtLeast(m.errorOffset, from + 1) : 0;
-    const e1 = toEnd ? m.errors.length : firstAtLeast(m.errorOffset, to + 1);
     const moved = (place, by) => Object.assign({}, place, { offset: place.offset + by }, placeOf(place.offset + by));
     const movedError = (e, by) => Object.assign(moved(e, by), {
       fix: e.fix && e.fix.map((edit) => ({ start: moved(edit.start, by), end: moved(edit.end, by), text: edit.text })),
       related: e.related.map((r) => moved(r, by)),
     });
-    out.errors = [...m.errors.slice(0, e0), ...p.errors.map((e) => movedError(e, from)),
+    out.errors = [...m.errors.slice(0, e0), ...p.errors.map((e) => movedError(e, base)),
       ...m.errors.slice(e1).map((e) => movedError(e, delta))];
     out.errorOffset = Int32Array.from(out.errors, (e) => e.offset);
+    out.entries = spliceEntries(m.entries, p.entries, base, delta, low, oldJoin);
     // The tokens and rows that the part made, for what is found of them
     // alone (as the lists' widths are).
     out.edited = { tokens: [t0, t0 + pt], rows: [r0, r0 + p.rowCount] };
+    return out;
+  }
+
+  // The readings m's before low, then the part's moved by from, then m's
+  // from oldJoin on moved by delta; each reach the largest up to it.
+  function spliceEntries(m, p, from, delta, low, oldJoin) {
+    const n = p.length / 3;
+    const out = new Int32Array(3 * low + p.length + m.length - 3 * oldJoin);
+    out.set(m.subarray(0, 3 * low));
+    out.set(p, 3 * low);
+    out.set(m.subarray(3 * oldJoin), 3 * (low + n));
+    let reach = low > 0 ? m[3 * low - 2] : 0;
+    for (let k = low; k < out.length / 3; k++) {
+      const by = k < low + n ? from : delta;
+      out[3 * k] += by;
+      reach = Math.max(reach, out[3 * k + 1] + by);
+      out[3 * k + 1] = reach;
+    }
     return out;
   }
 

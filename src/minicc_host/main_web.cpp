@@ -18,6 +18,8 @@
 #include "assert_hosted.h"
 #include "assert_report.h"
 #include "document.h"
+#include "document_edit.h"
+#include "document_store.h"
 #include "malloc.h"
 #include "memory_stream.h"
 #include "parse_run.h"
@@ -208,7 +210,26 @@ enum web_document_job : uint32_t {
     WEB_DOCUMENT_PARSE = 0,
     WEB_DOCUMENT_TOKENS = 1,
     WEB_DOCUMENT_STEPS = 2,
+    WEB_DOCUMENT_SPAN = 3,
 };
+
+// The reader's state as the page passes it in one word: else_may_follow,
+// after_statement, then the open ifs from bit 2.
+static reading_resume resume_of_state(int32_t start, uint32_t state) {
+    return {{start, 1, 1}, state >> 2, (state & 1) != 0, (state & 2) != 0};
+}
+
+static uint32_t state_of_entry(read_entry entry) {
+    return entry.else_may_follow | entry.after_statement << 1 | entry.open_ifs << 2;
+}
+
+// For WEB_DOCUMENT_SPAN: where it starts, in which state, and where it stops.
+static int32_t span_start;
+static uint32_t span_state;
+static int32_t span_stop;
+
+// The words of minicc_web_document_entries, held until its next call.
+static int32_t* entry_words;
 
 // Runs one document job with the fatal check bound to return here: null
 // after a fault (minicc_web_fault says which) or when memory ran out; the
@@ -226,6 +247,11 @@ static const void* web_document_run(web_document_job job, minicc_document* docum
         case WEB_DOCUMENT_PARSE: result = minicc_parse_document(buf, (size_t)size); break;
         case WEB_DOCUMENT_TOKENS: result = minicc_document_tokens(document, &count); break;
         case WEB_DOCUMENT_STEPS: result = minicc_document_steps(document, &count); break;
+        case WEB_DOCUMENT_SPAN: {
+            reading_resume resume = resume_of_state(span_start, span_state);
+            result = document_read_span(buf, (size_t)size, &resume, span_stop);
+            break;
+        }
         }
         returned_length = count;
     } else {
@@ -301,6 +327,42 @@ const minicc_token* minicc_web_document_tokens(minicc_document* document) {
 
 const minicc_step* minicc_web_document_steps(minicc_document* document) {
     return (const minicc_step*)web_document_run(WEB_DOCUMENT_STEPS, document, nullptr, 0);
+}
+
+// The document of a stretch of a longer text, buf[0, size) its bytes from
+// just before one of that text's readings on: read from offset start, where
+// that reading begins, in the reader's state there (state: else_may_follow,
+// after_statement, then the open ifs from bit 2), as the longer text's
+// reading goes on, up to the first reading that would start at or after
+// offset stop. Its entries say where it stopped and in which state. Lines
+// count from 1 at buf. For the caller to free with minicc_web_document_free;
+// null after a fault or when memory ran out.
+minicc_document* minicc_web_document_span(const uint8_t* buf, int size, int32_t start,
+                                          uint32_t state, int32_t stop) {
+    span_start = start;
+    span_state = state;
+    span_stop = stop;
+    return (minicc_document*)web_document_run(WEB_DOCUMENT_SPAN, nullptr, buf, size);
+}
+
+// The readings that made the document, minicc_web_length of them, three
+// words each: the offset of the first token read, one past the last byte
+// any reading up to it looked at, and its kind (enum entry_kind) with the
+// reader's state before it from bit 2, as minicc_web_document_span takes
+// it. Held until the next call; null when memory ran out.
+const int32_t* minicc_web_document_entries(const minicc_document* document) {
+    const auto* store = (const document_store*)document;
+    size_t count = store_entry_count(store);
+    free(entry_words);
+    entry_words = (int32_t*)malloc(3 * count * sizeof(int32_t) + 1);
+    returned_length = entry_words ? count : 0;
+    for (size_t i = 0; entry_words && i < count; i++) {
+        read_entry entry = store_entry(store, i);
+        entry_words[3 * i] = entry.position;
+        entry_words[3 * i + 1] = entry.reach;
+        entry_words[3 * i + 2] = (int32_t)(entry.kind | state_of_entry(entry) << 2);
+    }
+    return entry_words;
 }
 
 // Error `error`'s fix and related places, minicc_web_length of them.

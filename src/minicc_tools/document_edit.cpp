@@ -221,19 +221,31 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
     return resume;
 }
 
+// Reads from resume's place in its state into the gap, dropping the old
+// readings after it as it passes them and joining the first that starts after
+// new_end in its state (see the header). A reading that would start at or
+// after stop is not read: an ENTRY_END entry holds the state there.
+static bool read_on(document_store* store, reading_resume resume, int old_end, int new_end,
+                    int stop);
+
 // Reads again after the source's bytes [start, old_end) became [start,
 // new_end): see the header. The entries' reaches still count in the old
 // text's offsets, as do the places after the gap.
 static bool reread(document_store* store, int start, int old_end, int new_end) {
     store_drop_requested(store);
-    const uint8_t* buf = store->source;
-    int size = store->size;
-    int32_t delta = new_end - old_end;
     // The first entry that looked at a byte the change moved.
     size_t low = store_first_entry_reaching(store, start);
     store_move_gap(store, low);
     reading_resume resume = {{0, 1, 1}, 0, false, false};
     if (low > 0) resume = resume_at(store_entry(store, low));
+    return read_on(store, resume, old_end, new_end, INT32_MAX);
+}
+
+static bool read_on(document_store* store, reading_resume resume, int old_end, int new_end,
+                    int stop) {
+    const uint8_t* buf = store->source;
+    int size = store->size;
+    int32_t delta = new_end - old_end;
     statement_reader reader = statement_reader_resumed(buf, size, &resume);
     int from = resume.place.offset;
     int32_t line = resume.place.line;
@@ -268,6 +280,12 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
         entry.after_statement = reader.after_statement;
         entry.open_ifs = reader.open_ifs;
         if (joined) break;
+        if (position >= stop) {
+            entry.kind = ENTRY_END;
+            entry.reach = position + 1;
+            ok = push_entry(store, entry);
+            break;
+        }
         statement_read read;
         if (!read_statement(&reader, &read)) {
             entry.kind = ENTRY_END;
@@ -330,6 +348,24 @@ bool store_read_all(document_store* store) {
     if (!reread(store, 0, 0, store->size)) return false;
     store_trim(store);
     return true;
+}
+
+minicc_document* document_read_span(const uint8_t* buf, size_t size, const reading_resume* resume,
+                                    int32_t stop) {
+    if (size > (size_t)INT32_MAX) return nullptr;
+    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    if (!store) return nullptr;
+    // One byte more, so that an empty source has a buffer too.
+    auto* source = (uint8_t*)malloc(size + 1);
+    store->source = source;
+    store->size = (int)size;
+    if (source && size > 0) memcpy(source, buf, size);
+    if (!source || !read_on(store, *resume, 0, 0, stop)) {
+        minicc_document_free(&store->document);
+        return nullptr;
+    }
+    store_trim(store);
+    return &store->document;
 }
 
 minicc_document* document_open(const uint8_t* buf, size_t size) {

@@ -58,5 +58,14 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
 statement_reader statement_reader_resumed(const uint8_t* buf, int size,
                                           const reading_resume* resume);
 
+// The document of a stretch of a source: buf[0, size) read from resume's
+// place (its offset and line) in the reader's state of resume, as a reading
+// of a longer text would go on there, up to the first reading that would
+// start at or after stop; the readings' entries (document_store.h) end with
+// an ENTRY_END that holds the reader's state there. NULL if memory runs
+// out; free it with minicc_document_free.
+minicc_document* document_read_span(const uint8_t* buf, size_t size, const reading_resume* resume,
+                                    int32_t stop);
+
 // Reads the whole of an empty store's source, and trims its arrays.
 bool store_read_all(document_store* store);

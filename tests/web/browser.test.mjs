@@ -980,18 +980,24 @@ test('Export SVG saves every diagram as an SVG file', async () => {
 // The page makes the model of an edit from the model before it, reading
 // again only the statements around the change; it must be the model of the
 // whole text, whatever the change does to the reading. Each model made so
-// is compared, field by field, with one made of the whole text.
+// is compared, field by field, with one made of the whole text. The
+// readings' reaches may be larger than a whole reading's (a reach only grows
+// until the reading is read again, as in an edited document), which is
+// sound: they are left out.
 const sameModels = (edits) => page.evaluate((edits) => {
   const FIELDS = ['size', 'lines', 'typeNames', 'tokenCount', 'invalid', 'tokenType', 'tokenOffset', 'tokenEnd',
     'tokenLine', 'tokenColumn', 'tokenStart', 'tokenStop', 'rowCount', 'rowDepth', 'rowKind', 'rowRole', 'rowType',
-    'rowStart', 'rowEnd', 'rowToken', 'topRows', 'statementStart', 'errors', 'errorOffset'];
+    'rowStart', 'rowEnd', 'rowToken', 'topRows', 'statementStart', 'errors', 'errorOffset', 'readings', 'bytes',
+    'floor', 'ceil', 'toByte'];
   const plain = (v) => JSON.stringify(ArrayBuffer.isView(v) ? [...v] : v);
+  const fields = (m) => Object.assign({}, m, m.maps, { readings: m.entries.filter((x, i) => i % 3 !== 1) });
   return edits.map(([before, after]) => {
     const edited = window.playground.analyseEdit(before, after);
     if (!edited) return { readAround: false, differ: [] };
     const whole = window.playground.analyse(after);
     whole.bytes = new TextEncoder().encode(after);
-    return { readAround: true, differ: [...FIELDS, 'bytes'].filter((f) => plain(edited[f]) !== plain(whole[f])) };
+    const [e, w] = [fields(edited), fields(whole)];
+    return { readAround: true, differ: FIELDS.filter((f) => plain(e[f]) !== plain(w[f])) };
   });
 }, edits);
 
@@ -1000,6 +1006,7 @@ test('the model of an edit, read again around the change only, is that of the wh
   const valid = 'return 0\nif (1) return 2\nif (1) return 2 else return 3\nif (1) if (2) return 3 else return 4\n' +
     'if (1) return 2 else if (3) return 4 else return 5\nreturn 9\n';
   const broken = valid.replace('if (1) return 2 else return 3', 'if (1) retu7rn 2 else return 3');
+  const brokenIf = 'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 3\nelse return 4\nelse return 5\nelse return 6\n';
   const nested = 'return 1\n' + 'if (1) '.repeat(1001) + 'return 2\nreturn 3\nreturn 4\nreturn 5\n';
   // [what, before, after, whether only the statements around are read]
   const cases = [
@@ -1014,9 +1021,19 @@ test('the model of an edit, read again around the change only, is that of the wh
     ['and taken back', valid.replace('return 9', 'return $9'), valid, true],
     ['a line comment that runs past the statements read', valid, valid.replace('if (1) if', '// if (1) if'), undefined],
     ['an edit after the nesting limit', nested, nested.replace('return 4', 'return 44'), true],
-    // An error's `if` left open may take a later `else`: the page reads all.
-    ['an edit after a broken if', 'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 3\nelse return 4\n',
-      'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 33\nelse return 4\n', false],
+    // The ifs a broken statement leaves open take later elses where a
+    // statement starts: the reading after an edit goes on until its state is
+    // the old one.
+    ['an edit after a broken if', brokenIf, brokenIf.replace('return 3', 'return 33'), true],
+    ['a key typed into the broken statement', brokenIf, brokenIf.replace('retrn', 'retun'), true],
+    ['the broken if mended, so the else is no longer stray', brokenIf, brokenIf.replace('retrn', 'return 0'), true],
+    ['and broken again', brokenIf.replace('retrn', 'return 0'), brokenIf, true],
+    ['a stray else deleted', brokenIf, brokenIf.replace('else return 4', 'return 4'), true],
+    ['a stray else typed', brokenIf, brokenIf.replace('return 2\n', 'return 2\nelse '), true],
+    ['a key that breaks an if inside the then-branch of one', valid, valid.replace('if (2) return 3', 'if (2) retrn 3'), true],
+    ['an if broken before a good if that its else would take', 'if (1) return 2\nelse return 3\n',
+      'if (1) (\nif (0) return 2\nelse return 3\n', true],
+    ['an identifier typed after an if without else', valid, valid.replace('return 9', 'els return 9'), true],
     ['text that is not ASCII', valid, valid + '\u00e9', false],
   ];
   const results = await sameModels(cases.map(([, before, after]) => [before, after]));
@@ -1029,7 +1046,8 @@ test('the model of an edit, read again around the change only, is that of the wh
   // taken back, pieces of statements put in, runs of bytes deleted.
   const next = rng(20);
   const pieces = ['7', ' ', '\n', '\r\n', '\t', 'x', ';', '(', ')', 'if', 'else', 'return', 'if (1) ', ' else ',
-    'return 1\n', '/*', '//', '#'];
+    'return 1\n', '/*', '//', '#', 'else return 2\n', 'if (1) if (2) retrn\n', 'if (3) (', 'els',
+    'if (1) return 2 else if (4) '];
   const edits = [];
   for (let p = 0; p < 60; p++) {
     let text = randomProgram(next, { statements: 12, damage: 3 }).toString('latin1').replace(/[^\x00-\x7f]/g, '?');
@@ -1043,7 +1061,7 @@ test('the model of an edit, read again around the change only, is that of the wh
   }
   const random = await sameModels(edits);
   random.forEach((r, k) => assert.deepEqual(r.differ, [], JSON.stringify(edits[k])));
-  assert.ok(random.some((r) => r.readAround) && random.some((r) => !r.readAround));
+  assert.ok(random.every((r) => r.readAround));
   assert.deepEqual(pageErrors, []);
 });
 

@@ -301,6 +301,15 @@
       return this._steps;
     }
 
+    // For the page's edits: the readings that made the document, three
+    // words each (main_web.cpp, minicc_web_document_entries).
+    get entries() {
+      this._live();
+      const ptr = Module['_minicc_web_document_entries'](this._handle);
+      if (ptr === 0) throw new Error('minicc: out of memory listing the readings');
+      return records(ptr, Module['_minicc_web_length'](), 3);
+    }
+
     _records(entry, words, what) {
       const ptr = Module[entry](this._handle);
       if (ptr === 0) {
@@ -349,6 +358,15 @@
   }
 
   const parse = (source) => documentOf(sourceBytes(source, 'parse'));
+
+  // For the page's edits: the document of bytes, a longer text's from just
+  // before one of its readings on, read from start in the reader's state there
+  // up to the first reading at or after stop (main_web.cpp,
+  // minicc_web_document_span).
+  Module['documentSpan'] = function (bytes, start, state, stop) {
+    const span = (buf, size) => Module['_minicc_web_document_span'](buf, size, start, state, stop);
+    return new Document(Module['callWithSource'](span, bytes, (ptr) => ptr), bytes);
+  };
 
   // The steps without the document.
   function steps(source) {
