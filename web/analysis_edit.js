@@ -1,18 +1,15 @@
 // The model of an edited text made from the model before the edit, reading
-// again only the statements around the change: the module reads them as a
-// source of their own, and what lies after them is the old model shifted.
-// The reading of a statement depends on the text before it only through the
-// reader's state where it starts, so the part read again starts at a good
-// statement before the change and ends after a good statement past it whose
-// last token is the old one; where the state could differ (an `else` that
-// an open `if` might take), or the text is not all ASCII (the maps between
-// bytes and string indices would change too), there is no such model and
-// the page reads the whole text.
+// again only the statements around the change, as an edited document does
+// (src/minicc_tools/document_edit.h): the module reads on from the first
+// reading the change touched, in the reader's state there, through the real
+// text after it, until a reading starts where an old one did, moved, in the
+// old one's state; the old model after that is shifted. The model keeps the
+// readings' places and states for that (m.entries). The maps between bytes
+// and string indices of a text that is not all ASCII are spliced the same way.
 'use strict';
 
 function createEditAnalysis(kit) {
   const encoder = new TextEncoder();
-  const NOT_ASCII = /[^\x00-\x7f]/;
 
   // The changed part of text against old: [start, oldEnd) of old became
   // [start, newEnd) of text. The common start and end are found by halving,
@@ -33,6 +30,21 @@ function createEditAnalysis(kit) {
     const start = longest((n) => old.slice(0, n) === text.slice(0, n));
     const tail = longest((n) => n <= shorter - start && old.slice(old.length - n) === text.slice(text.length - n));
     return { start, oldEnd: old.length - tail, newEnd: text.length - tail };
+  }
+
+  // The change moved out to whole characters, so that the text before it,
+  // in it and after it are each the UTF-8 they are in the whole: no pair of
+  // surrogates (or a lone one that TextEncoder writes as U+FFFD) is split.
+  function wholeCharacters(old, change) {
+    const high = (i) => i >= 0 && i < old.length && (old.charCodeAt(i) & 0xfc00) === 0xd800;
+    const low = (i) => i >= 0 && i < old.length && (old.charCodeAt(i) & 0xfc00) === 0xdc00;
+    let { start, oldEnd, newEnd } = change;
+    while (high(start - 1)) start--;
+    while (low(oldEnd)) {
+      oldEnd++;
+      newEnd++;
+    }
+    return { start, oldEnd, newEnd };
   }
 
   // The first index of sorted a whose value is at least x.
@@ -84,15 +96,15 @@ function createEditAnalysis(kit) {
   // The model of text, made from model m of the text before; null where the
   // whole text must be read.
   function analyseEdit(minicc, m, text) {
-    // A model without maps is of an ASCII text: the text is so if what the
-    // change put in is.
-    if (m.maps || !m.entries) return null;
+    if (!m.entries) return null;
     const t0 = performance.now();
-    const change = changeOf(m.text, text);
-    if (NOT_ASCII.test(text.slice(change.start, change.newEnd))) return null;
+    const at = wholeCharacters(m.text, changeOf(m.text, text));
+    // The bytes are m's around the change's; the change in bytes.
+    const inserted = encoder.encode(text.slice(at.start, at.newEnd));
+    const start = m.indexOf(at.start);
+    const oldEnd = m.indexOf(at.oldEnd);
+    const change = { start, oldEnd, newEnd: start + inserted.length };
     const delta = change.newEnd - change.oldEnd;
-    // ASCII: the bytes are m's around the change's.
-    const inserted = encoder.encode(text.slice(change.start, change.newEnd));
     const bytes = new Uint8Array(m.size + delta);
     bytes.set(m.bytes.subarray(0, change.start));
     bytes.set(inserted, change.start);
@@ -156,6 +168,8 @@ function createEditAnalysis(kit) {
       // (a digit run that runs into a name is no constant), so it gets that
       // byte too, and its token is left out.
       const partBytes = bytes.subarray(from, to + delta);
+      // Readings start at tokens that start characters.
+      if (m.maps && (m.maps.floor[from] !== m.maps.ceil[from] || m.maps.floor[to] !== m.maps.ceil[to])) return null;
       const part = minicc.api.parse(bytes.subarray(from, Math.min(bytes.length, to + delta + 1)));
       let tokens;
       try {
@@ -165,7 +179,9 @@ function createEditAnalysis(kit) {
         part.delete();
       }
       const tp2 = performance.now();
-      p = kit.modelOf(text.slice(from, to + delta), partBytes, tokens, errors, minicc.api.TOKEN_TYPES);
+      const textDelta = text.length - m.text.length;
+      p = kit.modelOf(text.slice(m.startIndex(from), m.startIndex(to) + textDelta), partBytes, tokens, errors,
+        minicc.api.TOKEN_TYPES);
       kit.buildRows(p, statements, from - base);
       p.entries = pe.subarray(0, 3 * join);
       p.timings = { parse: tp1 - tp0, lex: tp2 - tp1, json: 0 };
@@ -187,17 +203,33 @@ function createEditAnalysis(kit) {
   // oldJoin on; e0 and e1 are the counts of m's errors before those two.
   // The part's errors and readings count their offsets from base.
   function splice(m, p, from, to, delta, { base, low, oldJoin, e0, e1 }) {
-    // The line starts: m's up to from, the part's after its first, m's
-    // after to.
-    const l0 = kit.lastAtMost(m.lines, from) + 1;
-    const l1 = kit.lastAtMost(m.lines, to) + 1;
+    // String indices: the part's start, and the shift after it.
+    const fromIndex = m.startIndex(from);
+    const toIndex = m.startIndex(to);
+    const partLength = p.maps ? p.maps.toByte.length - 1 : p.size;
+    const indexDelta = fromIndex + partLength - toIndex;
+    const size = m.size + delta;
+    const maps = size === m.text.length + indexDelta ? null : spliceMaps(m, p, from, to, fromIndex, toIndex, delta,
+      indexDelta);
+    // The line starts (string indices): m's up to the part, the part's after
+    // its first, m's after it.
+    const l0 = kit.lastAtMost(m.lines, fromIndex) + 1;
+    const l1 = kit.lastAtMost(m.lines, toIndex) + 1;
     const lines = new Int32Array(l0 + p.lines.length - 1 + m.lines.length - l1);
     lines.set(m.lines.subarray(0, l0));
-    copyShifted(lines, l0, p.lines, 1, p.lines.length, from);
-    copyShifted(lines, l0 + p.lines.length - 1, m.lines, l1, m.lines.length, delta);
+    copyShifted(lines, l0, p.lines, 1, p.lines.length, fromIndex);
+    copyShifted(lines, l0 + p.lines.length - 1, m.lines, l1, m.lines.length, indexDelta);
+    // The line and column of byte b, both counted in bytes.
+    const lineByte = maps ? (k) => maps.toByte[lines[k]] : (k) => lines[k];
     const placeOf = (b) => {
-      const line = kit.lastAtMost(lines, b);
-      return { line: line + 1, column: b - lines[line] + 1 };
+      let lo = 0;
+      let hi = lines.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >>> 1;
+        if (lineByte(mid) <= b) lo = mid + 1;
+        else hi = mid;
+      }
+      return { line: lo, column: b - lineByte(lo - 1) + 1 };
     };
     const toEnd = to === m.size;
     // The lines and columns after the part: the line the part ends on moves
@@ -213,7 +245,7 @@ function createEditAnalysis(kit) {
     const tokenShift = t0 + pt - t1;
     const n = t0 + pt + (m.tokenCount - t1);
     const out = {
-      size: m.size + delta, lines, maps: null, typeNames: m.typeNames, tokenCount: n, invalid: 0,
+      size, lines, maps, typeNames: m.typeNames, tokenCount: n, invalid: 0,
       tokenType: new Uint8Array(n), tokenOffset: new Int32Array(n), tokenEnd: new Int32Array(n),
       tokenLine: new Int32Array(n), tokenColumn: new Int32Array(n),
     };
@@ -233,9 +265,10 @@ function createEditAnalysis(kit) {
     for (let i = t1; i < m.tokenCount && m.tokenLine[i] === oldTo.line; i++) {
       out.tokenColumn[i + tokenShift] += newTo.column - oldTo.column;
     }
-    // ASCII only: string indices are byte offsets.
-    out.tokenStart = out.tokenOffset;
-    out.tokenStop = out.tokenEnd;
+    out.tokenStart = new Int32Array(n);
+    out.tokenStop = new Int32Array(n);
+    spliced(out.tokenStart, 'tokenStart', fromIndex, indexDelta);
+    spliced(out.tokenStop, 'tokenStop', fromIndex, indexDelta);
     const invalid = m.typeNames.indexOf('TOKEN_INVALID');
     out.invalid = m.invalid;
     for (let i = t0; i < t1; i++) if (m.tokenType[i] === invalid) out.invalid--;
@@ -280,6 +313,32 @@ function createEditAnalysis(kit) {
     // The tokens and rows that the part made, for what is found of them
     // alone (as the lists' widths are).
     out.edited = { tokens: [t0, t0 + pt], rows: [r0, r0 + p.rowCount] };
+    return out;
+  }
+
+  // The maps of the new text, where it is not all ASCII: m's before the
+  // part (byte from, index fromIndex), the part's moved there, and m's from
+  // its end (to, toIndex) on, moved by delta and indexDelta. A text without
+  // maps maps each byte to itself.
+  function spliceMaps(m, p, from, to, fromIndex, toIndex, delta, indexDelta) {
+    const size = m.size + delta;
+    const length = m.text.length + indexDelta;
+    const out = { floor: new Int32Array(size + 1), ceil: new Int32Array(size + 1), toByte: new Int32Array(length + 1) };
+    const copy = (key, model, start, end, at, by) => {
+      const a = out[key];
+      if (model.maps) copyShifted(a, at, model.maps[key], start, end, by);
+      else for (let i = start; i < end; i++) a[at + i - start] = i + by;
+    };
+    const partBytes = p.size;
+    const partLength = p.maps ? p.maps.toByte.length - 1 : p.size;
+    for (const key of ['floor', 'ceil']) {
+      copy(key, m, 0, from, 0, 0);
+      copy(key, p, 0, partBytes, from, fromIndex);
+      copy(key, m, to, m.size + 1, from + partBytes, indexDelta);
+    }
+    copy('toByte', m, 0, fromIndex, 0, 0);
+    copy('toByte', p, 0, partLength, fromIndex, from);
+    copy('toByte', m, toIndex, m.text.length + 1, fromIndex + partLength, delta);
     return out;
   }
 

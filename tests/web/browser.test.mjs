@@ -1034,7 +1034,18 @@ test('the model of an edit, read again around the change only, is that of the wh
     ['an if broken before a good if that its else would take', 'if (1) return 2\nelse return 3\n',
       'if (1) (\nif (0) return 2\nelse return 3\n', true],
     ['an identifier typed after an if without else', valid, valid.replace('return 9', 'els return 9'), true],
-    ['text that is not ASCII', valid, valid + '\u00e9', false],
+    // Text that is not all ASCII: the maps between bytes and string indices
+    // are spliced too.
+    ['a character of two bytes typed at the end', valid, valid + '\u00e9', true],
+    ['one typed into a constant', valid, valid.replace('return 4', 'return 4\u00e9'), true],
+    ['the text made ASCII again', valid.replace('return 4', 'return 4\u00e9'), valid, true],
+    ['an edit after characters of two, three and four bytes', `\u00e9 \u20ac \u{1f600}\n${valid}`,
+      `\u00e9 \u20ac \u{1f600}\n${valid.replace('return 9', 'return 99')}`, true],
+    ['an astral character replaced by another, which shares its first surrogate', `return 1 \u{1f600}\n${valid}`,
+      `return 1 \u{1f601}\n${valid}`, true],
+    ['a lone surrogate completed into a pair', `return 1 \ud83d\n${valid}`, `return 1 \ud83d\ude00\n${valid}`, true],
+    ['a broken if mended on a line after non-ASCII text', `\u00fc${brokenIf}`,
+      `\u00fc${brokenIf.replace('retrn', 'return 0')}`, true],
   ];
   const results = await sameModels(cases.map(([, before, after]) => [before, after]));
   cases.forEach(([what, , , readAround], k) => {
@@ -1043,14 +1054,19 @@ test('the model of an edit, read again around the change only, is that of the wh
   });
 
   // Random edits of random programs with errors anywhere: keys typed and
-  // taken back, pieces of statements put in, runs of bytes deleted.
+  // taken back, pieces of statements put in (broken ifs, stray elses,
+  // characters of several bytes and lone surrogates among them), runs of
+  // bytes deleted.
   const next = rng(20);
   const pieces = ['7', ' ', '\n', '\r\n', '\t', 'x', ';', '(', ')', 'if', 'else', 'return', 'if (1) ', ' else ',
     'return 1\n', '/*', '//', '#', 'else return 2\n', 'if (1) if (2) retrn\n', 'if (3) (', 'els',
-    'if (1) return 2 else if (4) '];
+    'if (1) return 2 else if (4) ', '\u00e9', '\u{1f600}', '\ud83d', '\ude00', '\u20ac '];
   const edits = [];
   for (let p = 0; p < 60; p++) {
-    let text = randomProgram(next, { statements: 12, damage: 3 }).toString('latin1').replace(/[^\x00-\x7f]/g, '?');
+    // Half of them keep the bytes from 0x80 up that the damage put in, as
+    // characters of two bytes.
+    let text = randomProgram(next, { statements: 12, damage: 3 }).toString('latin1');
+    if (p % 2) text = text.replace(/[^\x00-\x7f]/g, '?');
     for (let k = 0; k < 25; k++) {
       const start = next(text.length + 1);
       const end = Math.min(text.length, start + (next(4) ? next(3) : next(30)));
