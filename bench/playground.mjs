@@ -105,43 +105,60 @@ for (const size of [100 * 1024, 1024 * 1024]) {
 // Typing into the 1 MB source, key by key as a user does (60 ms apart, in
 // the middle of the text): each key's delay from its event to the next frame
 // drawn after its input, and, for each burst of keys, from the first key that
-// the last update's text holds to that update.
-await page.evaluate(() => {
-  const keys = (window.benchKeys = []);
-  window.benchKeyDown = (e) => {
-    const t0 = e.timeStamp;
-    requestAnimationFrame(() => keys.push(performance.now() - t0));
-  };
-  document.getElementById('source').addEventListener('keydown', window.benchKeyDown);
-});
-// To the middle of the text, and a click there puts the caret in it.
-await page.evaluate(() => {
-  const scroller = document.getElementById('scroller');
-  scroller.scrollTop = scroller.scrollHeight / 2;
-});
-await page.waitForTimeout(200);
-const box = await page.locator('#scroller').boundingBox();
-await page.mouse.click(box.x + 100, box.y + box.height / 2);
-const latencies = [];
-for (let burst = 0; burst < 3; burst++) {
-  const before = await page.evaluate(() => window.playground.stats.updates);
-  await page.keyboard.type('return 42\n', { delay: 60 });
-  // The update that shows the burst's last key.
-  await page.waitForFunction((n) => window.playground.stats.updates > n &&
-    window.playground.text === window.playground.source, before);
-  latencies.push(await page.evaluate(() => window.playground.stats.last.latency));
+// the last update's text holds to that update. First where a click in the
+// middle of the text puts the caret, typing lines; then inside a statement,
+// just after the `if (1) ` of an `if (1) if (2) ...` in the middle, where each
+// key leaves a broken `if` (whose open if an `else` after it may close).
+async function typing(what, keysTyped, placeCaret) {
+  await page.evaluate(() => {
+    const keys = (window.benchKeys = []);
+    window.benchKeyDown = (e) => {
+      const t0 = e.timeStamp;
+      requestAnimationFrame(() => keys.push(performance.now() - t0));
+    };
+    document.getElementById('source').addEventListener('keydown', window.benchKeyDown);
+  });
+  await placeCaret();
+  const latencies = [];
+  for (let burst = 0; burst < 3; burst++) {
+    const before = await page.evaluate(() => window.playground.stats.updates);
+    await page.keyboard.type(keysTyped, { delay: 60 });
+    // The update that shows the burst's last key.
+    await page.waitForFunction((n) => window.playground.stats.updates > n &&
+      window.playground.text === window.playground.source, before);
+    latencies.push(await page.evaluate(() => window.playground.stats.last.latency));
+  }
+  // The frame asked for at each key is drawn between the key and its input
+  // event: it would delay the frame of each edit measured below.
+  const keys = await page.evaluate(() => {
+    document.getElementById('source').removeEventListener('keydown', window.benchKeyDown);
+    return window.benchKeys;
+  });
+  const max = (a) => Math.max(...a);
+  console.log(`typing into 1 MB ${what} (${keys.length} keys) at 60 ms a key: key to next frame median` +
+    ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key held to the update showing the` +
+    ` burst ${latencies.map((x) => x.toFixed(0)).join(', ')} ms`);
 }
-// The frame asked for at each key is drawn between the key and its input
-// event: it would delay the frame of each edit measured below.
-const keys = await page.evaluate(() => {
-  document.getElementById('source').removeEventListener('keydown', window.benchKeyDown);
-  return window.benchKeys;
+await typing('where a click puts the caret', 'return 42\n', async () => {
+  // To the middle of the text, and a click there puts the caret in it.
+  await page.evaluate(() => {
+    const scroller = document.getElementById('scroller');
+    scroller.scrollTop = scroller.scrollHeight / 2;
+  });
+  await page.waitForTimeout(200);
+  const box = await page.locator('#scroller').boundingBox();
+  await page.mouse.click(box.x + 100, box.y + box.height / 2);
 });
-const edited = await page.evaluate(() => window.playground.source.split('return 42\n').length - 1);
+await typing('into the middle of a statement', 'return 42 ', async () => {
+  await page.evaluate(() => {
+    const source = document.getElementById('source');
+    const at = source.value.indexOf('if (1) if (2)', source.value.length >> 1) + 'if (1) '.length;
+    source.focus();
+    source.setSelectionRange(at, at);
+  });
+  await page.waitForTimeout(200);
+});
 const max = (a) => Math.max(...a);
-console.log(`typing into 1 MB (${keys.length} keys, ${edited} lines typed in) at 60 ms a key: key to next frame median` +
-  ` ${median([...keys]).toFixed(1)} ms, max ${max(keys).toFixed(1)} ms; first key held to the update showing the burst` +
-  ` ${latencies.map((x) => x.toFixed(0)).join(', ')} ms`);
 
 // Edits of a 100 KB source with the picture shown, one at a time: from the
 // input event to the requestAnimationFrame after the render of its text.

@@ -88,6 +88,23 @@ function createEditAnalysis(kit) {
     return n;
   }
 
+  // The last of model m's readings that an open if may change: an error,
+  // or one that starts at an `else`; -1 if none. Found once for each model.
+  function lastReadingOfIfs(m) {
+    if (m.lastReadingOfIfs === undefined) {
+      const entries = m.entries;
+      const elseCode = m.typeNames.indexOf('TOKEN_ELSE');
+      let k = entries.length / 3 - 1;
+      for (; k >= 0; k--) {
+        if (kindOf(entries, k) === ENTRY_ERROR) break;
+        const t = tokenAt(m, entries[3 * k]);
+        if (t >= 0 && m.tokenType[t] === elseCode) break;
+      }
+      m.lastReadingOfIfs = k;
+    }
+    return m.lastReadingOfIfs;
+  }
+
   // The longest stretch read in the page: an edit whose reading differs
   // for longer (a broken `if` mended, whose open ifs took the elses after
   // it) goes to the whole reading.
@@ -125,6 +142,7 @@ function createEditAnalysis(kit) {
     let pe = null;
     let join = -1;  // the reading of the stretch that is the old one
     let oldJoin = -1;
+    let moreIfs = 0;  // the open ifs of the old readings after the join, less the new ones
     const tp0 = performance.now();
     // The reading looks at the byte before it too (a fix that deletes a `;`
     // keeps two tokens apart): the module is given the text from there, base.
@@ -137,9 +155,17 @@ function createEditAnalysis(kit) {
         const at = base + pe[3 * k];
         if (at <= change.newEnd) continue;
         const j = readingAt(old, at - delta);
-        if (j >= 0 && stateOf(old, j) === stateOf(pe, k)) {
+        if (j < 0) continue;
+        const was = stateOf(old, j);
+        const is = stateOf(pe, k);
+        // Open ifs matter only to an `else` where a statement starts and to
+        // an error's message (and an error forgets them): with neither in
+        // the old readings from j on, those readings stand, their open ifs
+        // as many more or fewer as here.
+        if (was === is || ((was ^ is) & 3) === 0 && j > lastReadingOfIfs(m)) {
           join = k;
           oldJoin = j;
+          moreIfs = (is >>> 2) - (was >>> 2);
         }
       }
       // The end of the text: every reading after the change is new.
@@ -190,7 +216,7 @@ function createEditAnalysis(kit) {
     }
     if (p.typeNames.length !== m.typeNames.length) return null;
     const model = splice(m, p, from, to, delta, {
-      base, low, oldJoin: toEnd ? old.length / 3 : oldJoin,
+      base, low, oldJoin: toEnd ? old.length / 3 : oldJoin, moreIfs,
       e0: errorsIn(old, low), e1: toEnd ? m.errors.length : errorsIn(old, oldJoin),
     });
     model.timings = Object.assign({}, p.timings, { model: performance.now() - t0 - p.timings.parse - p.timings.lex });
@@ -202,7 +228,7 @@ function createEditAnalysis(kit) {
   // The readings: m's before reading low, the part's and m's from reading
   // oldJoin on; e0 and e1 are the counts of m's errors before those two.
   // The part's errors and readings count their offsets from base.
-  function splice(m, p, from, to, delta, { base, low, oldJoin, e0, e1 }) {
+  function splice(m, p, from, to, delta, { base, low, oldJoin, moreIfs, e0, e1 }) {
     // String indices: the part's start, and the shift after it.
     const fromIndex = m.startIndex(from);
     const toIndex = m.startIndex(to);
@@ -309,7 +335,7 @@ function createEditAnalysis(kit) {
     out.errors = [...m.errors.slice(0, e0), ...p.errors.map((e) => movedError(e, base)),
       ...m.errors.slice(e1).map((e) => movedError(e, delta))];
     out.errorOffset = Int32Array.from(out.errors, (e) => e.offset);
-    out.entries = spliceEntries(m.entries, p.entries, base, delta, low, oldJoin);
+    out.entries = spliceEntries(m.entries, p.entries, base, delta, low, oldJoin, moreIfs);
     // The tokens and rows that the part made, for what is found of them
     // alone (as the lists' widths are).
     out.edited = { tokens: [t0, t0 + pt], rows: [r0, r0 + p.rowCount] };
@@ -343,8 +369,9 @@ function createEditAnalysis(kit) {
   }
 
   // The readings m's before low, then the part's moved by from, then m's
-  // from oldJoin on moved by delta; each reach the largest up to it.
-  function spliceEntries(m, p, from, delta, low, oldJoin) {
+  // from oldJoin on moved by delta, with moreIfs open ifs more; each reach
+  // the largest up to it.
+  function spliceEntries(m, p, from, delta, low, oldJoin, moreIfs) {
     const n = p.length / 3;
     const out = new Int32Array(3 * low + p.length + m.length - 3 * oldJoin);
     out.set(m.subarray(0, 3 * low));
@@ -354,6 +381,7 @@ function createEditAnalysis(kit) {
     for (let k = low; k < out.length / 3; k++) {
       const by = k < low + n ? from : delta;
       out[3 * k] += by;
+      if (k >= low + n) out[3 * k + 2] += moreIfs << 4;
       reach = Math.max(reach, out[3 * k + 1] + by);
       out[3 * k + 1] = reach;
     }

@@ -1007,6 +1007,7 @@ test('the model of an edit, read again around the change only, is that of the wh
     'if (1) return 2 else if (3) return 4 else return 5\nreturn 9\n';
   const broken = valid.replace('if (1) return 2 else return 3', 'if (1) retu7rn 2 else return 3');
   const brokenIf = 'if (1) if (2) retrn\nreturn 1\nreturn 2\nreturn 3\nelse return 4\nelse return 5\nelse return 6\n';
+  const many = valid + 'if (1) return 2\nreturn 3\n'.repeat(40);
   const nested = 'return 1\n' + 'if (1) '.repeat(1001) + 'return 2\nreturn 3\nreturn 4\nreturn 5\n';
   // [what, before, after, whether only the statements around are read]
   const cases = [
@@ -1033,6 +1034,10 @@ test('the model of an edit, read again around the change only, is that of the wh
     ['a key that breaks an if inside the then-branch of one', valid, valid.replace('if (2) return 3', 'if (2) retrn 3'), true],
     ['an if broken before a good if that its else would take', 'if (1) return 2\nelse return 3\n',
       'if (1) (\nif (0) return 2\nelse return 3\n', true],
+    // With no error and no stray else after it, the readings after a
+    // broken if stand as they were, with one open if more or fewer.
+    ['an if broken where no error and no else follow', many, many.replace('if (1) if (2)', 'if (1) r if (2)'), true],
+    ['and mended', many.replace('if (1) if (2)', 'if (1) r if (2)'), many, true],
     ['an identifier typed after an if without else', valid, valid.replace('return 9', 'els return 9'), true],
     // Text that is not all ASCII: the maps between bytes and string indices
     // are spliced too.
