@@ -291,10 +291,16 @@ function createEditAnalysis(kit) {
     for (let i = t1; i < m.tokenCount && m.tokenLine[i] === oldTo.line; i++) {
       out.tokenColumn[i + tokenShift] += newTo.column - oldTo.column;
     }
-    out.tokenStart = new Int32Array(n);
-    out.tokenStop = new Int32Array(n);
-    spliced(out.tokenStart, 'tokenStart', fromIndex, indexDelta);
-    spliced(out.tokenStop, 'tokenStop', fromIndex, indexDelta);
+    // Without maps, string indices are byte offsets.
+    if (maps) {
+      out.tokenStart = new Int32Array(n);
+      out.tokenStop = new Int32Array(n);
+      spliced(out.tokenStart, 'tokenStart', fromIndex, indexDelta);
+      spliced(out.tokenStop, 'tokenStop', fromIndex, indexDelta);
+    } else {
+      out.tokenStart = out.tokenOffset;
+      out.tokenStop = out.tokenEnd;
+    }
     const invalid = m.typeNames.indexOf('TOKEN_INVALID');
     out.invalid = m.invalid;
     for (let i = t0; i < t1; i++) if (m.tokenType[i] === invalid) out.invalid--;
@@ -372,18 +378,23 @@ function createEditAnalysis(kit) {
   // from oldJoin on moved by delta, with moreIfs open ifs more; each reach
   // the largest up to it.
   function spliceEntries(m, p, from, delta, low, oldJoin, moreIfs) {
-    const n = p.length / 3;
-    const out = new Int32Array(3 * low + p.length + m.length - 3 * oldJoin);
+    const partEnd = 3 * low + p.length;
+    const out = new Int32Array(partEnd + m.length - 3 * oldJoin);
     out.set(m.subarray(0, 3 * low));
     out.set(p, 3 * low);
-    out.set(m.subarray(3 * oldJoin), 3 * (low + n));
+    out.set(m.subarray(3 * oldJoin), partEnd);
     let reach = low > 0 ? m[3 * low - 2] : 0;
-    for (let k = low; k < out.length / 3; k++) {
-      const by = k < low + n ? from : delta;
-      out[3 * k] += by;
-      if (k >= low + n) out[3 * k + 2] += moreIfs << 4;
-      reach = Math.max(reach, out[3 * k + 1] + by);
-      out[3 * k + 1] = reach;
+    for (let i = 3 * low; i < partEnd; i += 3) {
+      out[i] += from;
+      reach = out[i + 1] = Math.max(reach, out[i + 1] + from);
+    }
+    const ifs = moreIfs << 4;
+    for (let i = partEnd; i < out.length; i += 3) {
+      out[i] += delta;
+      out[i + 1] += delta;
+      out[i + 2] += ifs;
+      if (out[i + 1] < reach) out[i + 1] = reach;
+      else reach = out[i + 1];
     }
     return out;
   }
