@@ -13,6 +13,7 @@
 
 #include "allocation_fault.h"
 #include "document_difference.h"
+#include "document_store.h"
 #include "escaped_text.h"
 #include "memory_limit.h"
 
@@ -318,6 +319,72 @@ TEST(document_edit, a_text_past_int32_max_is_refused) {
     EXPECT_EQ(document_open((const uint8_t*)text.data(), huge), nullptr);
     EXPECT_FALSE(document_change(document, (const uint8_t*)text.data(), huge, 0, 0, 0));
     minicc_document_free(document);
+}
+
+// A stretch read from the start of any reading of a text, in the reader's
+// state there, is that text's reading from there: the same readings in the
+// same states, the same statements and errors, up to where it stops (a
+// reading at or after stop is not read, its state kept). The texts leave ifs
+// open for stray elses, and errors whose messages look past the stretch.
+TEST(document_edit, a_span_read_from_a_reading_s_state_is_the_text_s_reading) {
+    const char* texts[] = {
+        "if (1) if (2) retrn\nreturn 1\nelse return 2\nelse return 3\nelse return 4\n",
+        "if (1) if (2) return 3\nelse return 4 else x\nif (1) (\nreturn 5\nelse\n",
+        "return 1;if (2) return 3 x ) 18if return 4\n/* return 5 */ return 6\n",
+        "if (1) return 2\n\nelse if (3 return 4\nelse else return 5 \xc3\xa9 return 6",
+    };
+    auto state = [](read_entry e) {
+        return std::to_string(e.position) + ":" + std::to_string(e.open_ifs) +
+               std::to_string(e.else_may_follow) + std::to_string(e.after_statement);
+    };
+    for (const char* text : texts) {
+        size_t size = strlen(text);
+        minicc_document* full = minicc_parse_document((const uint8_t*)text, size);
+        const auto* store = (const document_store*)full;
+        size_t count = store_entry_count(store);
+        for (size_t k = 0; k < count; k++) {
+            read_entry from = store_entry(store, k);
+            size_t last = k + 2 < count ? k + 2 : count - 1;
+            int32_t stop = store_entry(store, last).position;
+            reading_resume resume = {{from.position, from.line, 1}, from.open_ifs,
+                                     (bool)from.else_may_follow, (bool)from.after_statement};
+            minicc_document* span = document_read_span((const uint8_t*)text, size, &resume,
+                                                       last > k ? stop : INT32_MAX);
+            ASSERT_NE(span, nullptr);
+            const auto* read = (const document_store*)span;
+            std::string want, got;
+            size_t statements = 0, errors = 0;
+            for (size_t i = k; i <= last; i++) {
+                read_entry e = store_entry(store, i);
+                want += state(e) + " ";
+                if (i < last) {
+                    statements += e.kind == ENTRY_GOOD;
+                    errors += e.kind == ENTRY_ERROR;
+                }
+            }
+            for (size_t i = 0; i < store_entry_count(read); i++) {
+                got += state(store_entry(read, i)) + " ";
+            }
+            EXPECT_EQ(got, want) << escaped(text) << " from reading " << k;
+            ASSERT_EQ(span->error_count, errors) << escaped(text) << " from reading " << k;
+            size_t first_error = 0;
+            for (size_t i = 0; i < k; i++) first_error += store_entry(store, i).kind == ENTRY_ERROR;
+            for (size_t i = 0; i < errors; i++) {
+                const minicc_error& a = span->errors[i];
+                const minicc_error& b = full->errors[first_error + i];
+                EXPECT_EQ(std::to_string(a.place.offset) + ":" + std::to_string(a.place.line) + ":" +
+                              std::to_string(a.place.column) + " " + a.message,
+                          std::to_string(b.place.offset) + ":" + std::to_string(b.place.line) + ":" +
+                              std::to_string(b.place.column) + " " + b.message)
+                    << escaped(text) << " from reading " << k;
+            }
+            size_t tops = 0;
+            for (size_t i = 0; i < span->statement_count; i++) tops += span->statements[i].parent < 0;
+            EXPECT_EQ(tops, statements) << escaped(text) << " from reading " << k;
+            minicc_document_free(span);
+        }
+        minicc_document_free(full);
+    }
 }
 
 }  // namespace
