@@ -337,6 +337,10 @@ TEST(document_edit, a_span_read_from_a_reading_s_state_is_the_text_s_reading) {
         return std::to_string(e.position) + ":" + std::to_string(e.open_ifs) +
                std::to_string(e.else_may_follow) + std::to_string(e.after_statement);
     };
+    auto error_text = [](const minicc_error& e) {
+        return std::to_string(e.place.offset) + ":" + std::to_string(e.place.line) + ":" +
+               std::to_string(e.place.column) + " " + e.message;
+    };
     for (const char* text : texts) {
         size_t size = strlen(text);
         minicc_document* full = minicc_parse_document((const uint8_t*)text, size);
@@ -346,8 +350,10 @@ TEST(document_edit, a_span_read_from_a_reading_s_state_is_the_text_s_reading) {
             read_entry from = store_entry(store, k);
             size_t last = k + 2 < count ? k + 2 : count - 1;
             int32_t stop = store_entry(store, last).position;
-            reading_resume resume = {{from.position, from.line, 1}, from.open_ifs,
-                                     (bool)from.else_may_follow, (bool)from.after_statement};
+            reading_resume resume = {{from.position, from.line, 1},
+                                     from.open_ifs,
+                                     (bool)from.else_may_follow,
+                                     (bool)from.after_statement};
             minicc_document* span = document_read_span((const uint8_t*)text, size, &resume,
                                                        last > k ? stop : INT32_MAX);
             ASSERT_NE(span, nullptr);
@@ -372,14 +378,11 @@ TEST(document_edit, a_span_read_from_a_reading_s_state_is_the_text_s_reading) {
             for (size_t i = 0; i < errors; i++) {
                 const minicc_error& a = span->errors[i];
                 const minicc_error& b = full->errors[first_error + i];
-                EXPECT_EQ(std::to_string(a.place.offset) + ":" + std::to_string(a.place.line) + ":" +
-                              std::to_string(a.place.column) + " " + a.message,
-                          std::to_string(b.place.offset) + ":" + std::to_string(b.place.line) + ":" +
-                              std::to_string(b.place.column) + " " + b.message)
-                    << escaped(text) << " from reading " << k;
+                EXPECT_EQ(error_text(a), error_text(b)) << escaped(text) << " from reading " << k;
             }
             size_t tops = 0;
-            for (size_t i = 0; i < span->statement_count; i++) tops += span->statements[i].parent < 0;
+            for (size_t i = 0; i < span->statement_count; i++)
+                tops += span->statements[i].parent < 0;
             EXPECT_EQ(tops, statements) << escaped(text) << " from reading " << k;
             minicc_document_free(span);
         }
