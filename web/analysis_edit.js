@@ -142,7 +142,7 @@ function createEditAnalysis(kit) {
     let pe = null;
     let join = -1;  // the reading of the stretch that is the old one
     let oldJoin = -1;
-    let moreIfs = 0;  // the open ifs of the old readings after the join, less the new ones
+    let moreIfs = 0;  // the new readings' open ifs at the join less the old ones'
     const tp0 = performance.now();
     // The reading looks at the byte before it too (a fix that deletes a `;`
     // keeps two tokens apart): the module is given the text from there, base.
