@@ -21,17 +21,9 @@ static minicc_place place_of(int offset, source_place place) {
 }
 
 minicc_document* minicc_parse_document(const uint8_t* buf, size_t size) {
-    if (size > (size_t)INT32_MAX) return nullptr;
-    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    document_store* store = store_with_copy(buf, size);
     if (!store) return nullptr;
-    // One byte more, so that an empty source has a buffer too.
-    auto* source = (uint8_t*)malloc(size + 1);
-    store->source = source;
-    store->size = (int)size;
-    // memcpy may not be passed a null pointer even for no bytes: an empty
-    // buffer is copied by no call at all, however it is passed.
-    if (source && size > 0) memcpy(source, buf, size);
-    if (!source || !store_read_all(store)) {
+    if (!store_read_all(store)) {
         minicc_document_free(&store->document);
         return nullptr;
     }

@@ -352,15 +352,9 @@ bool store_read_all(document_store* store) {
 
 minicc_document* document_read_span(const uint8_t* buf, size_t size, const reading_resume* resume,
                                     int32_t stop) {
-    if (size > (size_t)INT32_MAX) return nullptr;
-    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    document_store* store = store_with_copy(buf, size);
     if (!store) return nullptr;
-    // One byte more, so that an empty source has a buffer too.
-    auto* source = (uint8_t*)malloc(size + 1);
-    store->source = source;
-    store->size = (int)size;
-    if (source && size > 0) memcpy(source, buf, size);
-    if (!source || !read_on(store, *resume, 0, 0, stop)) {
+    if (!read_on(store, *resume, 0, 0, stop)) {
         minicc_document_free(&store->document);
         return nullptr;
     }

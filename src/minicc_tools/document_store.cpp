@@ -248,3 +248,21 @@ void store_free_errors(document_store* store) {
     store->error_capacity = 0;
     store->extras_capacity = 0;
 }
+
+document_store* store_with_copy(const uint8_t* buf, size_t size) {
+    if (size > (size_t)INT32_MAX) return nullptr;
+    auto* store = (document_store*)calloc(1, sizeof(document_store));
+    if (!store) return nullptr;
+    // One byte more, so that an empty source has a buffer too.
+    auto* source = (uint8_t*)malloc(size + 1);
+    if (!source) {
+        free(store);
+        return nullptr;
+    }
+    // memcpy may not be passed a null pointer even for no bytes: an empty
+    // buffer is copied by no call at all, however it is passed.
+    if (size > 0) memcpy(source, buf, size);
+    store->source = source;
+    store->size = (int)size;
+    return store;
+}

@@ -120,6 +120,10 @@ void store_free_errors(document_store* store);
 // would each cost a fault.
 void store_trim(document_store* store);
 
+// A store of nothing read yet, holding its own copy of buf[0, size); null
+// if memory runs out or the source is over INT32_MAX bytes.
+document_store* store_with_copy(const uint8_t* buf, size_t size);
+
 // Makes room for one item more before the gap of a gap buffer, moving the
 // items after it to the end of the grown array.
 bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size);
