@@ -93,7 +93,8 @@ static void keep_changed(format_output* out, const char* bytes, size_t n) {
             keep(out, bytes + (differing_from - out->position), i - differing_from);
             out->equal_from = i;
         } else if (!equal && out->equal_from != SIZE_MAX) {
-            keep(out, out->source + out->equal_from + shift, i - out->equal_from);
+            // The index first: the shift alone may wrap, the sum may not.
+            keep(out, out->source + (out->equal_from + shift), i - out->equal_from);
             out->equal_from = SIZE_MAX;
             differing_from = i;
         }

@@ -86,6 +86,10 @@ TEST(FormatEdits, OneEditOverWhatTheLayoutChanges) {
         {"if (1) return 2\n", "[6, 6) \"\\x0a   \""},
         {"if(1)return 2", "[2, 13) \" (1)\\x0a    return 2\\x0a\""},
         {"return 1 return 1", "[8, 17) \"\\x0areturn 1\\x0a\""},
+        // Equal runs between differences, copied from the source shifted
+        // back by the layout's greater length.
+        {"if (1) if (2) return 3 else return 5",
+         "[6, 36) \"\\x0a    if (2)\\x0a        return 3\\x0a    else\\x0a        return 5\\x0a\""},
         // Shorter: blank lines cut to one, the layout a part of the source.
         {"return 1\n\n\n\nreturn 2\n", "[10, 12) \"\""},
         {"return 1\n\n", "[9, 10) \"\""},
