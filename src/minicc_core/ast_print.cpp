@@ -5,7 +5,7 @@
 
 // Two blanks a level, none for a level <= 0. One copy, out of line: inlined, it ran 1/4 slower.
 __attribute__((noinline)) static void print_indent(int indent) {
-    for (int level = 0; level < indent; level++) {
+    for (int level = indent; level > 0; level--) {
         print_char(' ');
         print_char(' ');
     }

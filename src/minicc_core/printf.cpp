@@ -96,6 +96,12 @@ static const char* print_text(const char* format) {
 // a format without a directive pays nothing for it.
 __attribute__((noinline)) static void print_directives(const char* format, va_list args) {
     while (*format != '\0') {
+        // A bare "%s", the tree printer's one directive: no groups to read.
+        if (format[1] == 's') {
+            print_cstring(va_arg(args, const char*));
+            format = print_text(format + 2);
+            continue;
+        }
         struct format ft = {FORMAT_BASE10_UNSIGNED, 0, '\0'};
         format = parse_escape(format + 1, &ft);
         char buf[20];  // the longest rendering: "-9223372036854775808"

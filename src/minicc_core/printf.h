@@ -11,7 +11,12 @@
 // buffer, inlined, where fputc is a call that takes the stream's lock for
 // each character; there is one thread. A command that writes much gives
 // standard error a large buffer (minicc-parse does).
-inline void print_char(char c) { (void)putc_unlocked(c, stderr); }
+//
+// The stream is read once, before main: in a position-independent program
+// each read of stderr goes through the global offset table, a second load
+// for every character. Nothing writes before main.
+inline FILE* const print_stream = stderr;
+inline void print_char(char c) { (void)putc_unlocked(c, print_stream); }
 
 // The first length characters, NULs included; nothing for length <= 0.
 void print_string(const char* s, int length);
