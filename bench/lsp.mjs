@@ -146,10 +146,12 @@ for (let i = 0; i < 20; i++) {
 // megabytes of JSON.
 const middle = { line: line + 1, character: 1 };
 const doc = { textDocument: { uri } };
+// The symbols last of the three: the client's garbage of their hundreds of
+// megabytes of JSON would otherwise be collected while the next is timed.
 const requests = [
+  ['textDocument/foldingRange', doc],
   ['textDocument/semanticTokens/full', doc],
   ['textDocument/documentSymbol', doc],
-  ['textDocument/foldingRange', doc],
   ['textDocument/hover', { ...doc, position: middle }],
   ['textDocument/documentHighlight', { ...doc, position: middle }],
   ['textDocument/selectionRange', { ...doc, positions: [middle] }],
