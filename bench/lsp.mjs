@@ -1,11 +1,14 @@
 // minicc-lsp's answer to typing: the time from a one-character didChange in
 // a document of 1 MiB (or MIB) to its publishDiagnostics, over the server's
 // pipes as an editor talks to it, and the server's memory over the changes.
-//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors|unformatted]
+//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors|unformatted|fixes]
 // SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1;
 // with `errors` every copy of the text's unit has a broken statement too;
 // with `unformatted` each copy has a blank too many, so that formatting's
-// edit spans nearly the whole text.
+// edit spans nearly the whole text; with `fixes` the text is copies of
+// `return 1;` and `retrun 2`, two errors with a fix each, and only fix all
+// (a codeAction of kind source.fixAll) is timed, its edit over nearly the
+// whole text.
 // The changes alternate between typing a letter after a constant in the
 // middle of the document (which makes one error) and deleting it again
 // (none); then 20 more changes, each followed by a hover beside it. Then each
@@ -24,13 +27,17 @@ const changes = Number(process.argv[3] ?? 1000);
 const mib = Number(process.argv[4] ?? 1);
 const withErrors = process.argv[5] === 'errors';
 const unformatted = process.argv[5] === 'unformatted';
+const fixes = process.argv[5] === 'fixes';
 
-const unit = `if (1)\n    return 2\nelse\n    return ${unformatted ? ' ' : ''}3\n` + (withErrors ? 'return x\n' : '');
+const unit = fixes
+  ? 'return 1;\nretrun 2\n'
+  : `if (1)\n    return 2\nelse\n    return ${unformatted ? ' ' : ''}3\n` + (withErrors ? 'return x\n' : '');
 const copies = Math.ceil((mib * (1 << 20)) / unit.length);
 const text = unit.repeat(copies);
-// The line of the middle copy's `return 2`, and the column after its constant.
-const line = Math.floor(copies / 2) * (withErrors ? 5 : 4) + 1;
-const column = '    return 2'.length;
+// The line of the middle copy's `return 2` (`return 1;`), and the column
+// after its constant.
+const line = fixes ? Math.floor(copies / 2) * 2 : Math.floor(copies / 2) * (withErrors ? 5 : 4) + 1;
+const column = fixes ? 'return 1'.length : '    return 2'.length;
 
 const proc = spawn(server, [], { stdio: ['pipe', 'pipe', 'inherit'] });
 const waiting = [];
@@ -113,7 +120,7 @@ for (let i = 0; i < changes; i++) {
   send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range, text: typing ? 'x' : '' }] } });
   const d = await answered;
   times.push(Number(process.hrtime.bigint() - start) / 1e6);
-  const errors = withErrors ? Math.min(copies, 1000) + 1 : typing ? 1 : 0;
+  const errors = fixes ? 1001 : withErrors ? Math.min(copies, 1000) + 1 : typing ? 1 : 0;
   if (d.params.diagnostics.length !== errors) throw new Error(`version ${version}: ${JSON.stringify(d.params.diagnostics)}`);
   if ([10, 100, 1000, 10000].includes(i + 1)) memoryAt[i + 1] = memory();
 }
@@ -163,8 +170,11 @@ const requests = [
 ];
 const requestRows = [];
 const kib = (bytes) => Math.round(bytes / 1024);
+const fixAll = [
+  ['textDocument/codeAction', { ...doc, range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } }, context: { diagnostics: [], only: ['source.fixAll'] } }],
+];
 // Formatting refuses a text with errors: the requests are timed on a clean one.
-for (const [i, [method, params]] of (withErrors ? [] : requests).entries()) {
+for (const [i, [method, params]] of (fixes ? fixAll : withErrors ? [] : requests).entries()) {
   const id = 100 + i;
   const answered = next((m) => m.id === id);
   const before = memory();

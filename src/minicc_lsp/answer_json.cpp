@@ -274,6 +274,23 @@ void write_text_edits(message_output* out, const text_view* text, const text_edi
     append_text(out, "]");
 }
 
+void write_format_edits(message_output* out, const text_view* text, const text_document* document,
+                        const format_result* result) {
+    if (result->edit_count == 0) return append_text(out, "[]");
+    append_text(out, "[{\"newText\":\"");
+    char* into = reserve_bytes(out, format_edit_capacity(result));
+    text_edit edit;
+    if (!into) return;
+    if (!format_edit_into(document, result, into, &edit)) {
+        out->failed = true;  // the answer is taken back at its end
+        return;
+    }
+    escape_json_string_body_in_place(out, edit.length);
+    append_text(out, "\",\"range\":");
+    append_range(out, text, edit.bytes);
+    append_text(out, "}]");
+}
+
 // The related places come before the error, so their positions are counted
 // from their lines' starts rather than by the cursor of the errors.
 static void append_related(message_output* out, const text_view* text,

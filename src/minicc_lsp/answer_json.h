@@ -57,6 +57,11 @@ void write_code_actions(message_output* out, const text_view* text, const text_d
 void write_text_edits(message_output* out, const text_view* text, const text_edit* edits,
                       size_t count);
 
+// A formatting's TextEdit list: its edit, if it has one, laid out straight
+// into the output and escaped there.
+void write_format_edits(message_output* out, const text_view* text, const text_document* document,
+                        const format_result* result);
+
 // A SelectionRange for each chain, innermost first, each the parent of the
 // one before it.
 void write_selection_ranges(message_output* out, const text_view* text,

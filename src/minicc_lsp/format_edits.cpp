@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "document_edit.h"
-#include "source_format.h"
 
 // One edit over the bytes between the common start and the common end of the
 // two texts, so that the client keeps its marks and cursor outside it.
@@ -29,43 +28,48 @@ bool replacement_edit(const text_document* document, size_t start, size_t end,
     return true;
 }
 
-void format_result_release(format_result* result) {
-    free(result->layout);
-    result->layout = nullptr;
-}
-
 static format_result refused_at(const char* message, minicc_place place) {
-    return {true, {message, true, place}, 0, {}, nullptr};
+    return {true, {message, true, place}, 0, {}, {}};
 }
 
 static format_result out_of_memory() {
-    return {true, {"out of memory", false, {0, 0, 0}}, 0, {}, nullptr};
+    return {true, {"out of memory", false, {0, 0, 0}}, 0, {}, {}};
 }
 
-// The layout of bytes [start, end), which hold whole statements, into
-// *result: an edit to it, or why there is none. The edit is the one that
-// replacement_edit gives for the whole layout, built without holding the
-// layout: a source without errors is ASCII (a byte from 0x80 up is an
-// invalid token), and so is its layout, so no edit's end falls inside a
-// character.
-static void layout_of(const text_document* document, size_t start, size_t end,
-                      bool drop_last_line_end, format_result* result) {
+// The first run of the layout of bytes [start, end), which hold whole
+// statements: whether there is an edit, or why there is none. The edit is
+// the one that replacement_edit gives for the whole layout, built without
+// holding the layout: a source without errors is ASCII (a byte from 0x80 up
+// is an invalid token), and so is its layout, so no edit's end falls inside
+// a character.
+static format_result layout_of(const text_document* document, size_t start, size_t end,
+                               bool drop_last_line_end) {
     formatted_source formatted;
-    source_change change;
-    format_source_change((const uint8_t*)document->text.data() + start, end - start,
-                         drop_last_line_end, &formatted, &change);
+    layout_difference difference;
+    measure_source_change((const uint8_t*)document->text.data() + start, end - start,
+                          drop_last_line_end, &formatted, &difference);
     if (formatted.status == FORMAT_HAS_ERRORS) {
-        *result = refused_at(formatted.error_message, formatted.error_place);
-        return;
+        return refused_at(formatted.error_message, formatted.error_place);
     }
-    if (formatted.status != FORMAT_DONE) {
-        *result = out_of_memory();
-        return;
-    }
-    *result = {false, {}, 0, {}, formatted.text};
-    if (change.start == change.end && formatted.length == 0) return;
-    result->edit_count = 1;
-    result->edit = {{start + change.start, start + change.end}, formatted.text, formatted.length};
+    if (formatted.status != FORMAT_DONE) return out_of_memory();
+    return {false, {}, difference.none ? 0u : 1u, {start, end}, difference};
+}
+
+size_t format_edit_capacity(const format_result* result) {
+    return change_text_capacity(&result->difference);
+}
+
+bool format_edit_into(const text_document* document, const format_result* result, char* into,
+                      text_edit* edit) {
+    size_t start = result->span.start;
+    size_t length;
+    source_change change;
+    format_status status =
+        write_source_change((const uint8_t*)document->text.data() + start, result->span.end - start,
+                            &result->difference, into, &length, &change);
+    if (status != FORMAT_DONE) return false;
+    *edit = {{start + change.start, start + change.end}, into, length};
+    return true;
 }
 
 format_result format_edits(const text_document* document) {
@@ -75,9 +79,7 @@ format_result format_edits(const text_document* document) {
         minicc_error first = document_error(parsed, 0, nullptr);
         return refused_at(first.message, first.place);
     }
-    format_result result;
-    layout_of(document, 0, document->text.size(), false, &result);
-    return result;
+    return layout_of(document, 0, document->text.size(), false);
 }
 
 format_result range_format_edits(const text_document* document, size_t start, size_t end) {
@@ -113,12 +115,10 @@ format_result range_format_edits(const text_document* document, size_t start, si
         if ((size_t)e->found_end >= from) return refused_at(e->message, e->place);
         before = std::max(before, (size_t)e->found_end);
     }
-    if (first < 0) return {false, {}, 0, {}, nullptr};
+    if (first < 0) return {false, {}, 0, {}, {}};
     size_t span_start = (size_t)parsed->statements[first].start.offset;
     size_t span_end = (size_t)parsed->statements[last].end.offset;
     // The layout ends with a line end; the text after the last statement
     // stays as it is.
-    format_result result;
-    layout_of(document, span_start, span_end, true, &result);
-    return result;
+    return layout_of(document, span_start, span_end, true);
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "source_format.h"
 #include "text_document.h"
 
 // Why a document was not formatted: the first error in the way (its place
@@ -24,17 +25,18 @@ struct text_edit {
     size_t length;
 };
 
-// A formatting's answer: refused (refusal says why), or no edit where the
-// text is formatted already, or one edit.
+// A formatting's answer after the layout's first run: refused (refusal
+// says why), or no edit where the text is formatted already, or one edit,
+// which a second run lays out (format_edit_into), so that its text can be
+// written where the answer needs it and is not held twice.
 struct format_result {
     bool refused;
     format_refusal refusal;
     size_t edit_count;  // 0 or 1
-    text_edit edit;
-    char* layout;  // from malloc, holding the edit's text
+    // The document's bytes laid out, and what the first run found of them.
+    byte_range span;
+    layout_difference difference;
 };
-
-void format_result_release(format_result* result);
 
 // The whole document, as minicc-format lays it out; refused for a document
 // with an error, or when memory runs out.
@@ -44,6 +46,14 @@ format_result format_edits(const text_document* document);
 // first one's start to the last one's end, with their layout. An error among
 // them, or in the range, refuses it.
 format_result range_format_edits(const text_document* document, size_t start, size_t end);
+
+// The most bytes the edit's text may take.
+size_t format_edit_capacity(const format_result* result);
+
+// The one edit of a result that has one, its text written into into, where
+// format_edit_capacity bytes are given; false if memory ran out.
+bool format_edit_into(const text_document* document, const format_result* result, char* into,
+                      text_edit* edit);
 
 // The edit that makes bytes [start, end) of the document replacement: over
 // what differs between them; false if nothing does.

@@ -414,12 +414,12 @@ static void refused(lsp_server* server, const rpc_message* m, const format_refus
     rpc_error(&server->output, &m->id, RPC_REQUEST_FAILED, refusal->message);
 }
 
-static void format_answer(lsp_server* server, const document_request* r, format_result* result) {
+static void format_answer(lsp_server* server, const document_request* r,
+                          const format_result* result) {
     if (result->refused) return refused(server, r->message, &result->refusal);
     rpc_result_begin(&server->output, &r->message->id);
-    write_text_edits(&server->output, &r->text, &result->edit, result->edit_count);
+    write_format_edits(&server->output, &r->text, r->document, result);
     end_result(server, r->message);
-    format_result_release(result);
 }
 
 // Whether a message may be handled in the server's state; a request that

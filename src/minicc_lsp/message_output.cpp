@@ -162,48 +162,101 @@ static size_t ill_formed_length(const uint8_t* p, const uint8_t* end) {
 
 static bool stands_as_is(uint8_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-void append_json_string_body(message_output* out, const char* start, size_t length) {
+// One step of a string's escape: a run of bytes that stand as they are
+// (most text), then the escape of the character after it, if any. The
+// escape is never shorter than the bytes it stands for, so that a string
+// can be escaped where it lies (escape_json_string_body_in_place).
+struct escape_step {
+    size_t run;    // bytes from the start that go out as they are
+    size_t taken;  // bytes after the run that escaped stands for; 0 at the end
+    char escaped[6];
+    size_t escaped_length;
+};
+
+static escape_step next_escape_step(const uint8_t* start, const uint8_t* end) {
     static const char hex[] = "0123456789abcdef";
+    escape_step step = {0, 0, {'\\', 0, 0, 0, 0, 0}, 0};
+    const uint8_t* p = start;
+    for (;;) {
+        while (p < end && stands_as_is(*p)) p++;
+        if (p == end || *p < 0x80) break;
+        uint32_t code_point;
+        int bytes = utf8_sequence(p, end, &code_point);
+        if (bytes == 0) break;
+        p += bytes;
+    }
+    step.run = (size_t)(p - start);
+    if (p == end) return step;
+    uint8_t c = *p;
+    if (c >= 0x80) {
+        // At most 3 bytes: a fourth in range would make the sequence whole.
+        memcpy(step.escaped, "\xef\xbf\xbd", 3);
+        step.escaped_length = 3;
+        step.taken = ill_formed_length(p, end);
+        return step;
+    }
+    step.taken = 1;
+    step.escaped_length = 2;
+    switch (c) {
+    case '"': step.escaped[1] = '"'; break;
+    case '\\': step.escaped[1] = '\\'; break;
+    case '\b': step.escaped[1] = 'b'; break;
+    case '\t': step.escaped[1] = 't'; break;
+    case '\n': step.escaped[1] = 'n'; break;
+    case '\f': step.escaped[1] = 'f'; break;
+    case '\r': step.escaped[1] = 'r'; break;
+    default:
+        memcpy(step.escaped + 1, "u00", 3);
+        step.escaped[4] = hex[c >> 4];
+        step.escaped[5] = hex[c & 15];
+        step.escaped_length = 6;
+    }
+    return step;
+}
+
+void append_json_string_body(message_output* out, const char* start, size_t length) {
     const uint8_t* p = (const uint8_t*)start;
     const uint8_t* end = p + length;
     while (p < end) {
-        // A run of bytes that stand as they are (most text) goes out whole.
-        const uint8_t* run = p;
-        for (;;) {
-            while (p < end && stands_as_is(*p)) p++;
-            if (p == end || *p < 0x80) break;
-            uint32_t code_point;
-            int bytes = utf8_sequence(p, end, &code_point);
-            if (bytes == 0) break;
-            p += bytes;
-        }
-        if (p > run) append_bytes(out, (const char*)run, (size_t)(p - run));
-        if (p == end) break;
-        uint8_t c = *p;
-        if (c >= 0x80) {
-            append_bytes(out, "\xef\xbf\xbd", 3);
-            p += ill_formed_length(p, end);
-            continue;
-        }
-        char escaped[6] = {'\\', 0, 0, 0, 0, 0};
-        size_t escaped_length = 2;
-        switch (c) {
-        case '"': escaped[1] = '"'; break;
-        case '\\': escaped[1] = '\\'; break;
-        case '\b': escaped[1] = 'b'; break;
-        case '\t': escaped[1] = 't'; break;
-        case '\n': escaped[1] = 'n'; break;
-        case '\f': escaped[1] = 'f'; break;
-        case '\r': escaped[1] = 'r'; break;
-        default:
-            memcpy(escaped + 1, "u00", 3);
-            escaped[4] = hex[c >> 4];
-            escaped[5] = hex[c & 15];
-            escaped_length = 6;
-        }
-        append_bytes(out, escaped, escaped_length);
-        p++;
+        escape_step step = next_escape_step(p, end);
+        if (step.run) append_bytes(out, (const char*)p, step.run);
+        append_bytes(out, step.escaped, step.escaped_length);
+        p += step.run + step.taken;
     }
+}
+
+size_t json_string_body_length(const char* start, size_t length) {
+    const uint8_t* p = (const uint8_t*)start;
+    const uint8_t* end = p + length;
+    size_t escaped = 0;
+    while (p < end) {
+        escape_step step = next_escape_step(p, end);
+        escaped += step.run + step.escaped_length;
+        p += step.run + step.taken;
+    }
+    return escaped;
+}
+
+// The bytes are moved to the end of their escape's room and escaped forward
+// from its start: what is written never passes what is still to be read,
+// as no escape is shorter than its bytes.
+void escape_json_string_body_in_place(message_output* out, size_t length) {
+    if (out->failed) return;
+    size_t escaped = json_string_body_length(out->bytes + out->length, length);
+    char* to = reserve_bytes(out, escaped);
+    if (!to) return;
+    const uint8_t* p = (const uint8_t*)to + (escaped - length);
+    const uint8_t* end = p + length;
+    memmove((char*)p, to, length);
+    while (p < end) {
+        escape_step step = next_escape_step(p, end);
+        memmove(to, p, step.run);
+        to += step.run;
+        memcpy(to, step.escaped, step.escaped_length);
+        to += step.escaped_length;
+        p += step.run + step.taken;
+    }
+    commit_bytes(out, to);
 }
 
 void append_json_string(message_output* out, const char* start, size_t length) {

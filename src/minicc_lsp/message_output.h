@@ -88,3 +88,11 @@ void append_json_cstring(message_output* out, const char* text);
 
 // The same without the quotes, for a string written in pieces.
 void append_json_string_body(message_output* out, const char* start, size_t length);
+
+// The length of that string body.
+size_t json_string_body_length(const char* start, size_t length);
+
+// The length bytes written at the end in room that reserve_bytes gave, not
+// yet taken, become their string body, escaped where they are and taken:
+// a long text goes into the message without a second copy of it.
+void escape_json_string_body_in_place(message_output* out, size_t length);

@@ -22,7 +22,8 @@ enum output_kind : uint32_t {
 // nothing more is kept.
 struct format_output {
     output_kind kind;
-    char* text;  // the bytes kept, length of them
+    char* text;  // the bytes kept, length of them; OUTPUT_CHANGE: the caller's
+
     size_t length;
     size_t capacity;
     bool failed;
@@ -48,6 +49,10 @@ struct format_output {
 static bool reserve(format_output* out, size_t n) {
     if (out->failed) return false;
     if (n < out->capacity - out->length) return true;
+    if (out->kind != OUTPUT_WHOLE) {  // the room given is all there is
+        out->failed = true;
+        return false;
+    }
     size_t wanted = out->capacity ? out->capacity : 4096;
     while (wanted - out->length <= n && wanted <= SIZE_MAX / 2) wanted *= 2;
     char* grown = wanted - out->length > n ? (char*)realloc(out->text, wanted) : nullptr;
@@ -219,26 +224,17 @@ static void write_source(const uint8_t* buf, int size, format_output* out,
     free(reader.places);
 }
 
-// Lays buf[0, size) out into out; result gets the status, and the bytes kept
-// when done.
+// Lays buf[0, size) out into out; result gets the status.
 static void lay_out(const uint8_t* buf, size_t size, format_output* out, formatted_source* result) {
     memset(result, 0, sizeof *result);
     result->status = FORMAT_NO_MEMORY;
     if (size > (size_t)INT32_MAX) return;
     write_source(buf, (int)size, out, result);
     if (result->error_count) {
-        free(out->text);
         result->status = FORMAT_HAS_ERRORS;
-        return;
+    } else if (!out->failed) {
+        result->status = FORMAT_DONE;
     }
-    if (!reserve(out, 0)) {  // a buffer for the empty text too
-        free(out->text);
-        return;
-    }
-    out->text[out->length] = '\0';
-    result->text = out->text;
-    result->length = out->length;
-    result->status = FORMAT_DONE;
 }
 
 // A writer of the kind given, with nothing kept yet, comparing with buf[0,
@@ -257,28 +253,69 @@ static format_output output_of(output_kind kind, const uint8_t* buf, size_t size
 void format_source(const uint8_t* buf, size_t size, formatted_source* result) {
     format_output out = output_of(OUTPUT_WHOLE, buf, size);
     lay_out(buf, size, &out, result);
+    // A buffer for the empty text too.
+    if (result->status != FORMAT_DONE || !reserve(&out, 0)) {
+        if (result->status == FORMAT_DONE) result->status = FORMAT_NO_MEMORY;
+        free(out.text);
+        return;
+    }
+    out.text[out.length] = '\0';
+    result->text = out.text;
+    result->length = out.length;
 }
 
-void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
-                          formatted_source* result, source_change* change) {
+void measure_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
+                           formatted_source* result, layout_difference* difference) {
     format_output measured = output_of(OUTPUT_MEASURE, buf, size);
-    lay_out(buf, size, &measured, result);  // an empty text, as it keeps nothing
+    lay_out(buf, size, &measured, result);
     if (result->status != FORMAT_DONE) return;
     // Every line of a layout ends with a line end.
     size_t length = measured.position;
     if (without_last_line_end && length > 0) length--;
     size_t first = measured.first_difference < length ? measured.first_difference : length;
-    if (first == size && length == size) {  // laid out already: no second layout
+    *difference = {length, first, first == size && length == size};
+}
+
+format_status write_source_change(const uint8_t* buf, size_t size,
+                                  const layout_difference* difference, char* into, size_t* length,
+                                  source_change* change) {
+    *length = 0;
+    if (difference->none) {
         *change = {size, size};
+        return FORMAT_DONE;
+    }
+    size_t first = difference->first, layout_length = difference->length;
+    format_output out = output_of(OUTPUT_CHANGE, buf, size);
+    out.text = into;
+    // reserve counts a NUL's room after the text; none is written here.
+    out.capacity = change_text_capacity(difference) + 1;
+    out.first_difference = first;
+    out.layout_length = layout_length;
+    out.compare_from = layout_length > size ? first + (layout_length - size) : first;
+    formatted_source result;
+    lay_out(buf, size, &out, &result);
+    if (result.status != FORMAT_DONE) return result.status;
+    size_t common_end = out.equal_from == SIZE_MAX ? 0 : layout_length - out.equal_from;
+    *length = out.length;
+    *change = {first, size - common_end};
+    return FORMAT_DONE;
+}
+
+void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
+                          formatted_source* result, source_change* change) {
+    layout_difference difference;
+    measure_source_change(buf, size, without_last_line_end, result, &difference);
+    if (result->status != FORMAT_DONE) return;
+    char* text = (char*)malloc(change_text_capacity(&difference) + 1);
+    if (!text) {
+        result->status = FORMAT_NO_MEMORY;
         return;
     }
-    free(result->text);
-    format_output out = output_of(OUTPUT_CHANGE, buf, size);
-    out.first_difference = first;
-    out.layout_length = length;
-    out.compare_from = length > size ? first + (length - size) : first;
-    lay_out(buf, size, &out, result);
-    if (result->status != FORMAT_DONE) return;
-    size_t common_end = out.equal_from == SIZE_MAX ? 0 : length - out.equal_from;
-    *change = {first, size - common_end};
+    result->status = write_source_change(buf, size, &difference, text, &result->length, change);
+    if (result->status != FORMAT_DONE) {
+        free(text);
+        return;
+    }
+    text[result->length] = '\0';
+    result->text = text;
 }

@@ -52,7 +52,33 @@ struct source_change {
 // source: the result's text holds the layout from its first byte that
 // differs from the source to its last one counted from the end, and change
 // the source's bytes it replaces; an empty text over an empty change if
-// nothing differs. It lays the source out twice, and its memory besides
-// that text stays fixed however long the source is.
+// nothing differs. It lays the source out twice (measure_source_change,
+// then write_source_change), and its memory besides that text stays fixed
+// however long the source is.
 void format_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
                           formatted_source* result, source_change* change);
+
+// What a first layout, which keeps nothing, finds for the second.
+struct layout_difference {
+    size_t length;  // the layout's, less its last line end if asked
+    size_t first;   // its first byte that differs from the source's, at most length
+    bool none;      // the layout is the source
+};
+
+// The first layout: the result holds its status (no text) and, if it has
+// errors, the first of them; difference is set when FORMAT_DONE.
+void measure_source_change(const uint8_t* buf, size_t size, bool without_last_line_end,
+                           formatted_source* result, layout_difference* difference);
+
+// The most bytes the change's text may take.
+inline size_t change_text_capacity(const layout_difference* difference) {
+    return difference->length - difference->first;
+}
+
+// The second layout, of the source measured: the change's text into
+// into[0, *length) (no NUL after it), where change_text_capacity bytes are
+// given, so that the caller picks where the text goes. FORMAT_NO_MEMORY if
+// memory ran out on the way.
+format_status write_source_change(const uint8_t* buf, size_t size,
+                                  const layout_difference* difference, char* into, size_t* length,
+                                  source_change* change);

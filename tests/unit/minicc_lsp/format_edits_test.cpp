@@ -28,10 +28,12 @@ std::string whole_edit(const std::string& text) {
     text_document document = {"file:///t", 1, text, {}, nullptr};
     text_document_parse(&document);
     format_result result = format_edits(&document);
-    std::string got = result.refused           ? "refused: " + result.refusal.message
-                      : result.edit_count == 0 ? "no edit"
-                                               : shown(result.edit);
-    format_result_release(&result);
+    std::string got = result.refused ? "refused: " + result.refusal.message : "no edit";
+    if (!result.refused && result.edit_count == 1) {
+        std::string into(format_edit_capacity(&result), '\0');
+        text_edit edit;
+        got = format_edit_into(&document, &result, &into[0], &edit) ? shown(edit) : "no memory";
+    }
     text_document_release(&document);
     return got;
 }

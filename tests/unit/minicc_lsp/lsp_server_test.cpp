@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "allocation_fault.h"
+#include "answer_json.h"
 #include "code_actions.h"
 #include "completion.h"
+#include "escaped_text.h"
+#include "format_edits.h"
 #include "json_rpc.h"
 #include "lexer.h"
 #include "memory_limit.h"
+#include "source_format.h"
 #include "stderr_capture.h"
 
 namespace {
@@ -462,6 +467,186 @@ TEST(LspServer, ATextWhoseReadingRunsOutOfMemory) {
     EXPECT_TRUE(out_of_memory_seen);
 }
 
+// The bodies of the messages sent, without their headers, one a line.
+std::string bodies(const std::string& output) {
+    std::string result;
+    for (size_t at = output.find("\r\n\r\n"); at != std::string::npos;) {
+        size_t next = output.find("Content-Length: ", at);
+        result += output.substr(at + 4, next == std::string::npos ? next : next - at - 4) + "\n";
+        at = next == std::string::npos ? next : output.find("\r\n\r\n", next);
+    }
+    return result;
+}
+
+std::string range_formatting(int start_line, int start_character, int end_line, int end_character) {
+    return request("textDocument/rangeFormatting",
+                   "{" + text_document + R"(, "range": {"start": {"line": )" +
+                       std::to_string(start_line) + R"(, "character": )" +
+                       std::to_string(start_character) + R"(}, "end": {"line": )" +
+                       std::to_string(end_line) + R"(, "character": )" +
+                       std::to_string(end_character) + R"(}}, "options": {}})");
+}
+
+// Formatting's whole answers: the one edit over what the layout changes,
+// none, or the refusal with its message.
+TEST(LspServer, FormattingAnswers) {
+    const std::string whole = request("textDocument/formatting", "{" + text_document + "}");
+    const std::string result = R"({"id":9,"jsonrpc":"2.0","result":)";
+    const struct {
+        std::string text;
+        std::string body;
+        std::string answer;  // the bodies sent
+    } cases[] = {
+        {"return 1\n", whole, result + "[]}\n"},
+        {"", whole, result + "[]}\n"},
+        {"return  1", whole,
+         result + R"([{"newText":"1\n","range":{"end":{"character":9,"line":0},)" +
+             R"("start":{"character":7,"line":0}}}]})" + "\n"},
+        {"  \n", whole,
+         result + R"([{"newText":"","range":{"end":{"character":0,"line":1},)" +
+             R"("start":{"character":0,"line":0}}}]})" + "\n"},
+        // The text grows: the layout's bytes escaped, line ends among them.
+        {"if(1)return 2", whole,
+         result +
+             R"([{"newText":" (1)\n    return 2\n","range":{"end":{"character":13,"line":0},)" +
+             R"("start":{"character":2,"line":0}}}]})" + "\n"},
+        // Only the common end's bytes stay: "\r" is replaced, "\n" kept.
+        {"return 1\r\nreturn 2\r\n", whole,
+         result + R"([{"newText":"\nreturn 2","range":{"end":{"character":8,"line":1},)" +
+             R"("start":{"character":8,"line":0}}}]})" + "\n"},
+        // The range's statements, less the layout's last line end.
+        {"return  1\nreturn  2\nreturn  3\n", range_formatting(1, 0, 1, 3),
+         result + R"([{"newText":"","range":{"end":{"character":8,"line":1},)" +
+             R"("start":{"character":7,"line":1}}}]})" + "\n"},
+        {"return 1\nif (1)   return 2  \n", range_formatting(1, 0, 1, 0),  // 3 of 4 blanks kept
+         result + R"([{"newText":"\n ","range":{"end":{"character":6,"line":1},)" +
+             R"("start":{"character":6,"line":1}}}]})" + "\n"},
+        {"return 1\n", range_formatting(0, 0, 0, 8), result + "[]}\n"},
+        // Refused: said in a message, and the request fails.
+        {"return x", whole,
+         R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"message":"minicc-lsp: )"
+         R"(the document is not formatted: line 1, column 8: expected a constant after )"
+         R"('return', found identifier 'x'","type":1}})"
+         "\n"
+         R"({"error":{"code":-32803,"message":"expected a constant after 'return', found )"
+         R"(identifier 'x'"},"id":9,"jsonrpc":"2.0"})"
+         "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.text) + " " + c.body);
+        lsp_server server = opened_with(c.text);
+        EXPECT_EQ(bodies(handle(&server, c.body).output), c.answer);
+        lsp_server_release(&server);
+    }
+}
+
+// The answer as the server wrote it before it laid the edit out into the
+// output: the edit that replacement_edit makes from the whole layout of
+// bytes [start, end) (less its last line end if asked), written as a
+// TextEdit list.
+std::string answer_from_layout(lsp_server* server, size_t start, size_t end,
+                               bool without_last_line_end) {
+    const ::text_document* document = &server->documents.at(uri);
+    formatted_source layout;
+    format_source((const uint8_t*)document->text.data() + start, end - start, &layout);
+    EXPECT_EQ(layout.status, FORMAT_DONE);
+    size_t length = layout.length;
+    if (without_last_line_end && length > 0) length--;
+    text_edit edit;
+    bool changed = replacement_edit(document, start, end, layout.text, length, &edit);
+    text_view view = text_document_view(document, server->encoding);
+    message_output out = message_output_start();
+    rpc_id id = {RPC_ID_NUMBER, "9"};
+    rpc_result_begin(&out, &id);
+    write_text_edits(&out, &view, &edit, changed ? 1 : 0);
+    EXPECT_TRUE(rpc_end(&out));
+    std::string answer(message_output_data(&out), message_output_size(&out));
+    message_output_release(&out);
+    free(layout.text);
+    return answer;
+}
+
+// Generated sources, formatted and then lightly changed: the whole
+// document's answer, and a range's over all its statements, are those from
+// the whole layout.
+TEST(LspServer, FormattingAnswersAreThoseFromTheWholeLayout) {
+    std::mt19937 random(12);
+    auto pick = [&](int n) { return (int)(random() % (uint32_t)n); };
+    const char* statements[] = {"return 1", "if (1) return 2", "if (3) return 4 else return 5",
+                                "if (6) if (7) return 8 else if (9) return 0 else return 1"};
+    const char* inserted[] = {" ", "\n", "\r\n", "\n\n", "    ", "\t", " return 3 "};
+    for (int round = 0; round < 400; round++) {
+        std::string text;
+        for (int i = pick(6); i > 0; i--) {
+            text += statements[pick(4)];
+            text += pick(4) == 0 ? "\n\n" : "\n";
+        }
+        for (int changes = pick(4); changes > 0; changes--) {
+            text.insert((size_t)pick((int)text.size() + 1), inserted[pick(7)]);
+        }
+        SCOPED_TRACE(escaped(text));
+        lsp_server server = opened_with(text);
+        const minicc_document* parsed = server.documents.at(uri).parsed;
+        if (parsed->error_count > 0) {
+            lsp_server_release(&server);
+            continue;
+        }
+        std::string whole = request("textDocument/formatting", "{" + text_document + "}");
+        ASSERT_EQ(handle(&server, whole).output,
+                  answer_from_layout(&server, 0, text.size(), false));
+        if (parsed->statement_count > 0) {
+            size_t start = (size_t)parsed->statements[0].start.offset, end = 0;
+            for (size_t i = 0; i < parsed->statement_count; i++) {
+                if (parsed->statements[i].parent < 0) {
+                    end = (size_t)parsed->statements[i].end.offset;
+                }
+            }
+            std::string all = range_formatting(0, 0, 1 << 20, 0);
+            ASSERT_EQ(handle(&server, all).output, answer_from_layout(&server, start, end, true));
+        }
+        lsp_server_release(&server);
+    }
+}
+
+// Memory running out at any one allocation of either layout: a clean error,
+// or the whole answer.
+TEST(LspServer, FormattingThatRunsOutOfMemory) {
+    std::string text;
+    for (int i = 0; i < 300; i++) text += "if (1) return  2 else return 3\n";
+    const std::string requests[] = {
+        request("textDocument/formatting", "{" + text_document + "}"),
+        range_formatting(100, 0, 200, 0),
+    };
+    for (const std::string& body : requests) {
+        SCOPED_TRACE(body);
+        lsp_server fresh = opened_with(text);
+        std::string want = handle(&fresh, body).output;
+        lsp_server_release(&fresh);
+        ASSERT_NE(want.find("newText"), std::string::npos);
+        bool first_failed = false, second_failed = false;
+        each_allocation_failing([&](long n) {
+            lsp_server server = opened_with(text);
+            fail_allocation(n);
+            std::string answer = bodies(handle(&server, body).output);
+            if (allocation_failed()) {
+                // The first layout's refusal is shown too; the second's
+                // fails the answer begun.
+                bool refused = answer.find("not formatted: out of memory") != std::string::npos;
+                first_failed |= refused;
+                second_failed |= !refused;
+                const char* error = refused ? R"("message":"out of memory"},"id":9)"
+                                            : R"("message":"out of memory writing the answer"})";
+                EXPECT_NE(answer.find(error), std::string::npos) << answer;
+            } else {
+                EXPECT_EQ(answer, bodies(want));
+            }
+            lsp_server_release(&server);
+        });
+        EXPECT_TRUE(first_failed);
+        EXPECT_TRUE(second_failed);
+    }
+}
+
 // An answer too large for the memory left is replaced by an error that says
 // so.
 TEST(LspServerDeath, AnAnswerTooLargeForTheMemoryLeft) {
@@ -482,6 +667,34 @@ TEST(LspServerDeath, AnAnswerTooLargeForTheMemoryLeft) {
         },
         testing::ExitedWithCode(0),
         R"(^\{"error":\{"code":-32803,"message":"out of memory writing the answer"\},"id":9,"jsonrpc":"2.0"\}$)");
+}
+
+// A formatting's edit too large for the memory left, where its text is laid
+// out (the output's block cannot grow to hold it) and where it is escaped
+// (the text fits in the block, its escape does not): an error says so.
+TEST(LspServerDeath, AFormattingTooLargeForTheMemoryLeft) {
+    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
+    // Each copy's layout is 9 bytes, its escape 10: the text of 15 MiB fits
+    // in a block of 16 MiB, its escape does not.
+    for (int copies : {1 << 21, 15 * (1 << 20) / 9}) {
+        SCOPED_TRACE(copies);
+        EXPECT_EXIT(
+            {
+                std::string text;
+                for (int i = 0; i < copies; i++) text += "return  1\n";
+                lsp_server server = opened_with(text);
+                std::string body = request("textDocument/formatting", "{" + text_document + "}");
+                message_output_clear(&server.output);
+                limit_address_space(24u << 20);
+                lsp_server_handle(&server, body.data(), body.size());
+                std::string answer(message_output_data(&server.output),
+                                   message_output_size(&server.output));
+                fprintf(stderr, "%s", answer.substr(answer.find("\r\n\r\n") + 4).c_str());
+                exit(0);
+            },
+            testing::ExitedWithCode(0),
+            R"(^\{"error":\{"code":-32803,"message":"out of memory writing the answer"\},"id":9,"jsonrpc":"2.0"\}$)");
+    }
 }
 
 // Messages that are not JSON-RPC 2.0, or neither a request, a notification

@@ -15,11 +15,30 @@ std::string sent(const message_output* out) {
     return std::string(message_output_data(out), message_output_size(out));
 }
 
+// The same string written into the room reserved at the output's end and
+// escaped there, after before.
+std::string escaped_in_place(const std::string& before, const std::string& bytes) {
+    message_output out = message_output_start();
+    append_bytes(&out, before.data(), before.size());
+    append_text(&out, "\"");
+    char* room = reserve_bytes(&out, bytes.size());
+    if (!bytes.empty()) memcpy(room, bytes.data(), bytes.size());
+    escape_json_string_body_in_place(&out, bytes.size());
+    append_text(&out, "\"");
+    std::string text = sent(&out).substr(before.size());
+    message_output_release(&out);
+    return text;
+}
+
+// The JSON string of bytes, appended; escaped in place and measured it is
+// the same.
 std::string json_string_of(const std::string& bytes) {
     message_output out = message_output_start();
     append_json_string(&out, bytes.data(), bytes.size());
     std::string text = sent(&out);
     message_output_release(&out);
+    EXPECT_EQ(escaped_in_place("", bytes), text);
+    EXPECT_EQ(json_string_body_length(bytes.data(), bytes.size()), text.size() - 2);
     return text;
 }
 
@@ -73,6 +92,17 @@ TEST(MessageOutput, JsonStringsAreThoseOfNlohmannForAnyBytes) {
             nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         ASSERT_EQ(json_string_of(bytes), expected) << escaped(bytes);
     }
+}
+
+// A string escaped where it lies, its escape longer than the block's room:
+// the block grows (and may move) under it, and the bytes before it stay.
+TEST(MessageOutput, AStringEscapedInPlaceGrowsTheBlock) {
+    std::string bytes;
+    for (int i = 0; i < 40000; i++) bytes += i % 3 ? "a\n" : "\x01\xc3";
+    std::string appended = json_string_of(bytes);
+    EXPECT_GT(appended.size(), (size_t)1 << 17);
+    const std::string before(65000, 'b');
+    EXPECT_EQ(escaped_in_place(before, bytes), appended);
 }
 
 TEST(MessageOutput, Numbers) {
