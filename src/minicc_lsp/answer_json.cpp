@@ -1,5 +1,6 @@
 #include "answer_json.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "diagnostics.h"
@@ -339,6 +340,37 @@ static void append_workspace_edit_start(message_output* out, const std::string& 
     append_text(out, ":[");
 }
 
+// Fix all's TextEdit: the fixed text written straight into the output, cut
+// to what differs from the document and escaped there, never held beside
+// the answer but where a later round than the first applies fixes.
+static void append_fix_all_edit(message_output* out, const text_view* text,
+                                const text_document* document, const code_action_list* list) {
+    append_text(out, "{\"newText\":\"");
+    char* into = reserve_bytes(out, list->fix_all_length);
+    if (!into) return;
+    fixed_source fixed = fix_all_into(document, into);
+    if (fixed.status == FIX_NO_MEMORY) {
+        out->failed = true;  // the answer is taken back at its end
+        return;
+    }
+    if (fixed.text != into) {  // the later rounds' text in place of the first's
+        into = reserve_bytes(out, fixed.length);
+        if (into) memcpy(into, fixed.text, fixed.length);
+        free(fixed.text);
+        if (!into) return;
+    }
+    text_edit edit;
+    if (!replacement_edit(document, 0, document->text.size(), into, fixed.length, &edit)) {
+        out->failed = true;  // not so: the list offers fix all where the text changes
+        return;
+    }
+    memmove(into, edit.text, edit.length);
+    escape_json_string_body_in_place(out, edit.length);
+    append_text(out, "\",\"range\":");
+    append_range(out, text, edit.bytes);
+    append_text(out, "}");
+}
+
 void write_code_actions(message_output* out, const text_view* text, const text_document* document,
                         const code_action_list* list) {
     append_text(out, "[");
@@ -363,8 +395,7 @@ void write_code_actions(message_output* out, const text_view* text, const text_d
     if (list->fix_all) {
         append_text(out, list->fixes.empty() ? "{" : ",{");
         append_workspace_edit_start(out, document->uri);
-        const text_edit* e = &list->fix_all_edit;
-        append_text_edit(out, text, e->bytes, e->text, e->length);
+        append_fix_all_edit(out, text, document, list);
         append_text(out,
                     "]}},\"kind\":\"source.fixAll\","
                     "\"title\":\"Fix all: apply every fix in the file\"}");

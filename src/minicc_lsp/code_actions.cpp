@@ -1,11 +1,9 @@
 #include "code_actions.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "diagnostics.h"
-#include "format_edits.h"
-#include "source_fix.h"
+#include "document_edit.h"
 #include "text_escape.h"
 
 // Text between quotes in a title, made safe to show: a token of the source
@@ -96,30 +94,62 @@ static void add_quick_fixes(const text_document* document, const text_view* text
     }
 }
 
-// Fix all, where some fix changes the text.
-static void add_fix_all(const text_document* document, code_action_list* list) {
-    fixed_source fixed;
-    fix_source((const uint8_t*)document->text.data(), document->text.size(), &fixed);
-    if (fixed.status == FIX_NO_MEMORY) return;
-    if (!replacement_edit(document, 0, document->text.size(), fixed.text, fixed.length,
-                          &list->fix_all_edit)) {
-        free(fixed.text);
-        return;
+// Fix all's first round's text as it comes: kept from into on, if into is
+// not null, and counted.
+struct round_output {
+    char* into;
+    size_t length;
+};
+
+static void put(round_output* out, const char* bytes, size_t n) {
+    if (out->into && n) memcpy(out->into + out->length, bytes, n);
+    out->length += n;
+}
+
+// The first round as a reading of the text makes it (source_fix.h), from
+// the document's records of its errors instead of a reading: every error's
+// fix at once, in file order, an edit that would overlap the one before it
+// left for the next round. The fixes applied are counted.
+static void first_fix_round(const text_document* document, round_output* out, size_t* fixes) {
+    const char* text = document->text.data();
+    const minicc_document* parsed = document->parsed;
+    size_t copied = 0;  // text[0, copied) is in out
+    *fixes = 0;
+    for (size_t i = 0; i < parsed->error_count; i++) {
+        error_extras extras;
+        document_error(parsed, i, &extras);
+        for (uint32_t k = 0; k < extras.edit_count; k++) {
+            const minicc_edit* edit = &extras.edits[k];
+            size_t start = (size_t)edit->start.offset;
+            if (start < copied) continue;
+            put(out, text + copied, start - copied);
+            put(out, edit->text, strlen(edit->text));
+            copied = (size_t)edit->end.offset;
+            ++*fixes;
+        }
     }
-    list->fix_all = true;
-    list->fixed_text = fixed.text;
+    put(out, text + copied, document->text.size() - copied);
 }
 
 code_action_list code_actions(const text_document* document, const text_view* text,
                               const code_action_request* request) {
-    code_action_list list = {{}, false, {}, nullptr};
+    code_action_list list = {{}, false, 0, 0};
     if (!document->parsed || document->parsed->error_count == 0) return list;
     if (kind_wanted(request, "quickfix")) add_quick_fixes(document, text, request, &list);
-    if (kind_wanted(request, "source.fixAll")) add_fix_all(document, &list);
+    if (kind_wanted(request, "source.fixAll")) {
+        round_output counted = {nullptr, 0};
+        first_fix_round(document, &counted, &list.fix_all_fixes);
+        list.fix_all_length = counted.length;
+        list.fix_all = list.fix_all_fixes > 0;
+    }
     return list;
 }
 
-void code_action_list_release(code_action_list* list) {
-    free(list->fixed_text);
-    list->fixed_text = nullptr;
+fixed_source fix_all_into(const text_document* document, char* into) {
+    round_output first = {into, 0};
+    size_t fixes;
+    first_fix_round(document, &first, &fixes);
+    fixed_source fixed;
+    fix_source_after_first_round(into, first.length, fixes, &fixed);
+    return fixed;
 }

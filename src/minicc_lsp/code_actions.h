@@ -11,6 +11,7 @@
 
 #include "error_message.h"
 #include "format_edits.h"
+#include "source_fix.h"
 #include "text_document.h"
 
 // The title of a fix, e.g. "Replace 'retrun' with 'return'", "Insert ')'",
@@ -42,11 +43,15 @@ struct quick_fix {
     size_t edit_count;
 };
 
+// Fix all is offered where its first round applies a fix: each fix changes
+// the text and none undoes another's, so the fixed text differs from the
+// document. Its text is made as its answer is written (fix_all_into), so
+// that it is not held beside the answer.
 struct code_action_list {
     std::vector<quick_fix> fixes;
-    bool fix_all;  // offered, with this edit
-    text_edit fix_all_edit;
-    char* fixed_text;  // from malloc, holding fix_all_edit's text
+    bool fix_all;
+    size_t fix_all_length;  // of the first round's text
+    size_t fix_all_fixes;   // in the first round
 };
 
 // text is the document's view in the client's positions, to match the
@@ -54,4 +59,8 @@ struct code_action_list {
 code_action_list code_actions(const text_document* document, const text_view* text,
                               const code_action_request* request);
 
-void code_action_list_release(code_action_list* list);
+// Fix all's text, as `minicc-format --fix` makes it (source_fix.h): the
+// first round's text into into, where the list's fix_all_length bytes are
+// given, and the rounds after it; the result's text is into unless a later
+// round applied fixes.
+fixed_source fix_all_into(const text_document* document, char* into);

@@ -394,7 +394,6 @@ static void code_action_request_answer(lsp_server* server, const document_reques
     rpc_result_begin(&server->output, &r->message->id);
     write_code_actions(&server->output, &r->text, r->document, &list);
     end_result(server, r->message);
-    code_action_list_release(&list);
 }
 
 // A refused formatting fails the request, and says why in a message every

@@ -32,3 +32,11 @@ struct fixed_source {
 constexpr size_t max_fix_rounds = 64;
 
 void fix_source(const uint8_t* buf, size_t size, fixed_source* result);
+
+// fix_source after its first round, made from the errors' fixes a reading
+// of the source kept (as the language server holds them): text[0, length)
+// the source with that round's fixes applied. Where no later round applies
+// a fix, as is most often so, that is the fixed text and result->text is
+// text itself, not copied; otherwise result->text is the later rounds' text,
+// from malloc as fix_source gives it.
+void fix_source_after_first_round(char* text, size_t length, size_t fixes, fixed_source* result);

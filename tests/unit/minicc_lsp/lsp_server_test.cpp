@@ -18,6 +18,7 @@
 #include "json_rpc.h"
 #include "lexer.h"
 #include "memory_limit.h"
+#include "source_fix.h"
 #include "source_format.h"
 #include "stderr_capture.h"
 
@@ -645,6 +646,147 @@ TEST(LspServer, FormattingThatRunsOutOfMemory) {
         EXPECT_TRUE(first_failed);
         EXPECT_TRUE(second_failed);
     }
+}
+
+// A codeAction of fix all only, over the text's start.
+const std::string fix_all_request = request(
+    "textDocument/codeAction",
+    "{" + text_document +
+        R"(, "range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 0}},)"
+        R"( "context": {"diagnostics": [], "only": ["source.fixAll"]}})");
+
+// Fix all's answers: its one edit over what the fixes change, each fix
+// applied in one round or more, and none where no fix applies.
+TEST(LspServer, FixAllAnswers) {
+    const std::string head =
+        R"({"id":9,"jsonrpc":"2.0","result":[{"edit":{"changes":{"file:///t.c":[{"newText":)";
+    const std::string tail =
+        R"(]}},"kind":"source.fixAll","title":"Fix all: apply every fix in the file"}]})";
+    const struct {
+        std::string text;
+        std::string answer;  // the body sent
+    } cases[] = {
+        // Only what differs: "ru" of "retrun" becomes "ur".
+        {"retrun 1", head + R"("ur","range":{"end":{"character":5,"line":0},)" +
+                         R"("start":{"character":3,"line":0}}})" + tail},
+        // Fixes all over the text: one edit from the first to the last.
+        {"retrun 1\nreturn 2;\nIf (3) return 4\n",
+         head + R"("urn 1\nreturn 2\ni","range":{"end":{"character":1,"line":2},)" +
+             R"("start":{"character":3,"line":0}}})" + tail},
+        // A round more: '(' brings the missing ')' to light.
+        {"return 0\nif 1 return 2\n", head + R"x("(1)","range":{"end":{"character":4,"line":1},)x" +
+                                          R"("start":{"character":3,"line":1}}})" + tail},
+        {"return 1;\nretrun 2\nreturn 3;", head + R"("\nreturn 2\nreturn 3","range":{"end":)" +
+                                               R"({"character":9,"line":2},"start":)" +
+                                               R"({"character":8,"line":0}}})" + tail},
+        // No fix for this error, or no error: nothing offered.
+        {"return x", R"({"id":9,"jsonrpc":"2.0","result":[]})"},
+        {"return 1", R"({"id":9,"jsonrpc":"2.0","result":[]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.text));
+        lsp_server server = opened_with(c.text);
+        EXPECT_EQ(bodies(handle(&server, fix_all_request).output), c.answer + "\n");
+        lsp_server_release(&server);
+    }
+}
+
+// The answer as the server wrote it when it held the fixed text: fix_source's
+// text, the edit replacement_edit makes from it, written as a TextEdit.
+std::string fix_all_from_fixed_text(lsp_server* server) {
+    const ::text_document* document = &server->documents.at(uri);
+    fixed_source fixed;
+    fix_source((const uint8_t*)document->text.data(), document->text.size(), &fixed);
+    EXPECT_NE(fixed.status, FIX_NO_MEMORY);
+    text_edit edit;
+    bool changed =
+        replacement_edit(document, 0, document->text.size(), fixed.text, fixed.length, &edit);
+    text_view view = text_document_view(document, server->encoding);
+    message_output out = message_output_start();
+    rpc_id id = {RPC_ID_NUMBER, "9"};
+    rpc_result_begin(&out, &id);
+    if (changed) {
+        append_text(&out, R"([{"edit":{"changes":{"file:///t.c":)");
+        write_text_edits(&out, &view, &edit, 1);
+        append_text(
+            &out, R"(}},"kind":"source.fixAll","title":"Fix all: apply every fix in the file"}])");
+    } else {
+        append_text(&out, "[]");
+    }
+    EXPECT_TRUE(rpc_end(&out));
+    std::string answer(message_output_data(&out), message_output_size(&out));
+    message_output_release(&out);
+    free(fixed.text);
+    return answer;
+}
+
+// Generated sources with errors, some fixed in more than one round, and
+// changed in place (so that the document's records of its errors stand on
+// either side of a gap): the answer is the one from the whole fixed text.
+TEST(LspServer, FixAllAnswersAreThoseFromTheFixedText) {
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return (int)(random() % (uint32_t)n); };
+    const char* statements[] = {"return 1",
+                                "retrun 2",
+                                "return 3;",
+                                "if 1 return 4",
+                                "if (5 return 6",
+                                "If (7) return 8",
+                                "return x",
+                                "if (1) retrun 2 esle return 3",
+                                "return \xc3\xa9",
+                                "if 1) return 2",
+                                "if (1 if 2 return 3",
+                                "return 1;;",
+                                ";",
+                                "if 1 if (2 retrun 3"};
+    const int kinds = (int)(sizeof statements / sizeof statements[0]);
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        for (int i = pick(8); i > 0; i--) {
+            text += statements[pick(kinds)];
+            text += pick(3) == 0 ? " " : "\n";
+        }
+        SCOPED_TRACE(escaped(text));
+        lsp_server server = opened_with(text);
+        ASSERT_EQ(handle(&server, fix_all_request).output, fix_all_from_fixed_text(&server));
+        // A statement typed in the middle.
+        std::string typed = statements[pick(kinds)] + std::string("\n");
+        size_t at = text.find('\n', text.size() / 2);
+        if (at == std::string::npos) at = text.size();
+        std::string change = R"([{"range": {"start": )" + position_json(text, at) + R"(, "end": )" +
+                             position_json(text, at) + R"(}, "text": )" + json(typed).dump() + "}]";
+        handle(&server, did_change("3", change));
+        ASSERT_EQ(handle(&server, fix_all_request).output, fix_all_from_fixed_text(&server));
+        lsp_server_release(&server);
+    }
+}
+
+// Memory running out at any one allocation of the rounds after the first:
+// a clean error, or the whole answer.
+TEST(LspServer, FixAllThatRunsOutOfMemory) {
+    std::string text;
+    for (int i = 0; i < 300; i++) text += "if 1 return 2\nretrun 3\n";
+    lsp_server fresh = opened_with(text);
+    std::string want = handle(&fresh, fix_all_request).output;
+    lsp_server_release(&fresh);
+    ASSERT_NE(want.find("newText"), std::string::npos);
+    bool failed_seen = false;
+    each_allocation_failing([&](long n) {
+        lsp_server server = opened_with(text);
+        fail_allocation(n);
+        std::string answer = bodies(handle(&server, fix_all_request).output);
+        if (allocation_failed()) {
+            failed_seen = true;
+            EXPECT_EQ(answer, R"({"error":{"code":-32803,"message":"out of memory writing the )"
+                              R"(answer"},"id":9,"jsonrpc":"2.0"})"
+                              "\n");
+        } else {
+            EXPECT_EQ(answer, bodies(want));
+        }
+        lsp_server_release(&server);
+    });
+    EXPECT_TRUE(failed_seen);
 }
 
 // An answer too large for the memory left is replaced by an error that says
