@@ -541,28 +541,47 @@ TEST(LspServer, FormattingAnswers) {
     }
 }
 
-// The answer as the server wrote it before it laid the edit out into the
-// output: the edit that replacement_edit makes from the whole layout of
-// bytes [start, end) (less its last line end if asked), written as a
-// TextEdit list.
-std::string answer_from_layout(lsp_server* server, size_t start, size_t end,
-                               bool without_last_line_end) {
+// Request 9's answer as the server wrote it when it held the whole text
+// that replaces bytes [start, end) of t.c: the edit replacement_edit makes
+// of it, if any, as write_text_edits writes it, in fix all's code action
+// (none offered if no edit) if fix_all.
+std::string answer_of_replacement(lsp_server* server, size_t start, size_t end,
+                                  const char* replacement, size_t length, bool fix_all) {
     const ::text_document* document = &server->documents.at(uri);
-    formatted_source layout;
-    format_source((const uint8_t*)document->text.data() + start, end - start, &layout);
-    EXPECT_EQ(layout.status, FORMAT_DONE);
-    size_t length = layout.length;
-    if (without_last_line_end && length > 0) length--;
-    text_edit edit;
-    bool changed = replacement_edit(document, start, end, layout.text, length, &edit);
+    text_edit replaced;
+    bool changed = replacement_edit(document, start, end, replacement, length, &replaced);
+    const text_edit* edit = changed ? &replaced : nullptr;
     text_view view = text_document_view(document, server->encoding);
     message_output out = message_output_start();
     rpc_id id = {RPC_ID_NUMBER, "9"};
     rpc_result_begin(&out, &id);
-    write_text_edits(&out, &view, &edit, changed ? 1 : 0);
+    if (!fix_all) {
+        write_text_edits(&out, &view, edit, edit ? 1 : 0);
+    } else if (edit) {
+        append_text(&out, R"([{"edit":{"changes":{"file:///t.c":)");
+        write_text_edits(&out, &view, edit, 1);
+        append_text(
+            &out, R"(}},"kind":"source.fixAll","title":"Fix all: apply every fix in the file"}])");
+    } else {
+        append_text(&out, "[]");
+    }
     EXPECT_TRUE(rpc_end(&out));
     std::string answer(message_output_data(&out), message_output_size(&out));
     message_output_release(&out);
+    return answer;
+}
+
+// The answer from the whole layout of bytes [start, end) (less its last
+// line end if asked).
+std::string answer_from_layout(lsp_server* server, size_t start, size_t end,
+                               bool without_last_line_end) {
+    const std::string& text = server->documents.at(uri).text;
+    formatted_source layout;
+    format_source((const uint8_t*)text.data() + start, end - start, &layout);
+    EXPECT_EQ(layout.status, FORMAT_DONE);
+    size_t length = layout.length;
+    if (without_last_line_end && length > 0) length--;
+    std::string answer = answer_of_replacement(server, start, end, layout.text, length, false);
     free(layout.text);
     return answer;
 }
@@ -691,31 +710,14 @@ TEST(LspServer, FixAllAnswers) {
     }
 }
 
-// The answer as the server wrote it when it held the fixed text: fix_source's
-// text, the edit replacement_edit makes from it, written as a TextEdit.
+// Fix all's answer from fix_source's whole text.
 std::string fix_all_from_fixed_text(lsp_server* server) {
-    const ::text_document* document = &server->documents.at(uri);
+    const std::string& text = server->documents.at(uri).text;
     fixed_source fixed;
-    fix_source((const uint8_t*)document->text.data(), document->text.size(), &fixed);
+    fix_source((const uint8_t*)text.data(), text.size(), &fixed);
     EXPECT_NE(fixed.status, FIX_NO_MEMORY);
-    text_edit edit;
-    bool changed =
-        replacement_edit(document, 0, document->text.size(), fixed.text, fixed.length, &edit);
-    text_view view = text_document_view(document, server->encoding);
-    message_output out = message_output_start();
-    rpc_id id = {RPC_ID_NUMBER, "9"};
-    rpc_result_begin(&out, &id);
-    if (changed) {
-        append_text(&out, R"([{"edit":{"changes":{"file:///t.c":)");
-        write_text_edits(&out, &view, &edit, 1);
-        append_text(
-            &out, R"(}},"kind":"source.fixAll","title":"Fix all: apply every fix in the file"}])");
-    } else {
-        append_text(&out, "[]");
-    }
-    EXPECT_TRUE(rpc_end(&out));
-    std::string answer(message_output_data(&out), message_output_size(&out));
-    message_output_release(&out);
+    std::string answer =
+        answer_of_replacement(server, 0, text.size(), fixed.text, fixed.length, true);
     free(fixed.text);
     return answer;
 }
@@ -790,44 +792,33 @@ TEST(LspServer, FixAllThatRunsOutOfMemory) {
 }
 
 // An answer too large for the memory left is replaced by an error that says
-// so.
+// so: the outline's, and a formatting's where its text is laid out (the
+// output's block cannot grow to hold it) and where it is escaped (the text
+// fits in the block, its escape does not).
 TEST(LspServerDeath, AnAnswerTooLargeForTheMemoryLeft) {
     if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
-    EXPECT_EXIT(
-        {
-            std::string text;
-            for (int i = 0; i < (1 << 19); i++) text += "return 1\n";
-            lsp_server server = opened_with(text);
-            std::string body = request("textDocument/documentSymbol", "{" + text_document + "}");
-            limit_address_space(16u << 20);
-            message_output_clear(&server.output);
-            lsp_server_handle(&server, body.data(), body.size());
-            std::string answer(message_output_data(&server.output),
-                               message_output_size(&server.output));
-            fprintf(stderr, "%s", answer.substr(answer.find("\r\n\r\n") + 4).c_str());
-            exit(0);
-        },
-        testing::ExitedWithCode(0),
-        R"(^\{"error":\{"code":-32803,"message":"out of memory writing the answer"\},"id":9,"jsonrpc":"2.0"\}$)");
-}
-
-// A formatting's edit too large for the memory left, where its text is laid
-// out (the output's block cannot grow to hold it) and where it is escaped
-// (the text fits in the block, its escape does not): an error says so.
-TEST(LspServerDeath, AFormattingTooLargeForTheMemoryLeft) {
-    if (!address_space_is_limitable) GTEST_SKIP() << "the address space cannot be limited";
-    // Each copy's layout is 9 bytes, its escape 10: the text of 15 MiB fits
-    // in a block of 16 MiB, its escape does not.
-    for (int copies : {1 << 21, 15 * (1 << 20) / 9}) {
-        SCOPED_TRACE(copies);
+    const struct {
+        const char* unit;
+        int copies;
+        const char* method;
+        size_t limit;  // the memory left
+    } cases[] = {
+        {"return 1\n", 1 << 19, "textDocument/documentSymbol", 16u << 20},
+        {"return  1\n", 1 << 21, "textDocument/formatting", 24u << 20},
+        // Each copy's layout is 9 bytes, its escape 10: the text of 15 MiB
+        // fits in a block of 16 MiB, its escape does not.
+        {"return  1\n", 15 * (1 << 20) / 9, "textDocument/formatting", 24u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
         EXPECT_EXIT(
             {
                 std::string text;
-                for (int i = 0; i < copies; i++) text += "return  1\n";
+                for (int i = 0; i < c.copies; i++) text += c.unit;
                 lsp_server server = opened_with(text);
-                std::string body = request("textDocument/formatting", "{" + text_document + "}");
+                std::string body = request(c.method, "{" + text_document + "}");
                 message_output_clear(&server.output);
-                limit_address_space(24u << 20);
+                limit_address_space(c.limit);
                 lsp_server_handle(&server, body.data(), body.size());
                 std::string answer(message_output_data(&server.output),
                                    message_output_size(&server.output));
