@@ -280,8 +280,8 @@ void write_format_edits(message_output* out, const text_view* text, const text_d
     if (result->edit_count == 0) return append_text(out, "[]");
     append_text(out, "[{\"newText\":\"");
     char* into = reserve_bytes(out, format_edit_capacity(result));
-    text_edit edit;
     if (!into) return;
+    text_edit edit;
     if (!format_edit_into(document, result, into, &edit)) {
         out->failed = true;  // the answer is taken back at its end
         return;

@@ -1,7 +1,5 @@
 #include "format_edits.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 
 #include "document_edit.h"
