@@ -192,9 +192,11 @@ static void fix_back_columns(document_store* store, int32_t line_now, int line_s
     }
 }
 
-// The reader's state at entry's start, the column left uncounted.
-static reading_resume resume_at(read_entry entry) {
-    return {{entry.position, entry.line, 0},
+// The reader's state at the start of entry i, the column left uncounted.
+// The records up to the entry's start must hold for the source up to there.
+static reading_resume resume_at(const document_store* store, size_t i) {
+    read_entry entry = store_entry(store, i);
+    return {{entry.position, store_line_at(store, entry.position), 0},
             entry.open_ifs,
             (bool)entry.else_may_follow,
             (bool)entry.after_statement};
@@ -215,7 +217,7 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
     size_t reaching = store_first_entry_reaching(store, (int32_t)end);
     reading_resume resume = {{0, 1, 1}, 0, false, false};
     if (reaching == 0) return resume;
-    resume = resume_at(store_entry(store, reaching - 1));
+    resume = resume_at(store, reaching - 1);
     resume.place.column =
         resume.place.offset - line_start_of(store->source, resume.place.offset) + 1;
     return resume;
@@ -237,8 +239,27 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     size_t low = store_first_entry_reaching(store, start);
     store_move_gap(store, low);
     reading_resume resume = {{0, 1, 1}, 0, false, false};
-    if (low > 0) resume = resume_at(store_entry(store, low));
+    // The change is past the entry's start (the reading before it looked at
+    // its first token), so the records before it hold.
+    if (low > 0) resume = resume_at(store, low);
     return read_on(store, resume, old_end, new_end, INT32_MAX);
+}
+
+// How far the lines after the gap moved, after a reading joined the first
+// entry there at the cursor's place: the first of the records after the gap
+// (its entry's own, at or after its start), its old line beside the one its
+// bytes, moved by delta, are on now. 0 with none, when no line after the gap
+// is ever looked at.
+static int32_t back_line_delta(const document_store* store, const place_cursor* at, int32_t delta) {
+    minicc_place old = {INT32_MAX, 0, 0};
+    if (store->statement_back > 0) old = store_statement(store, store->statement_front).start;
+    if (store->error_back > 0) {
+        minicc_place error = store_error(store, store->error_front, nullptr).place;
+        if (error.offset < old.offset) old = error;
+    }
+    if (old.offset == INT32_MAX) return 0;
+    place_cursor cursor = *at;
+    return place_cursor_advance(&cursor, old.offset + delta).line - old.line;
 }
 
 static bool read_on(document_store* store, reading_resume resume, int old_end, int new_end,
@@ -272,14 +293,15 @@ static bool read_on(document_store* store, reading_resume resume, int old_end, i
             }
             drop_back_entry(store);
         }
-        source_place place = place_cursor_advance(&r.starts, position);
         entry.position = position;
-        entry.line = place.line;
         entry.kind = ENTRY_GOOD;
         entry.else_may_follow = reader.else_may_follow;
         entry.after_statement = reader.after_statement;
         entry.open_ifs = reader.open_ifs;
-        if (joined) break;
+        if (joined) {
+            line = place_cursor_advance(&r.starts, position).line;
+            break;
+        }
         if (position >= stop) {
             entry.kind = ENTRY_END;
             entry.reach = position + 1;
@@ -324,11 +346,9 @@ static bool read_on(document_store* store, reading_resume resume, int old_end, i
     store_publish(store);
     if (!ok) return false;
     if (joined) {
-        read_entry old = store_entry(store, store->entry_front);
-        int32_t line_delta = entry.line - old.line;
+        store->back_line += back_line_delta(store, &r.starts, delta);
         store->back_offset += delta;
-        store->back_line += line_delta;
-        fix_back_columns(store, entry.line, line_start_of(buf, entry.position));
+        fix_back_columns(store, line, line_start_of(buf, entry.position));
         // The reaches ascend again from the gap (a change in the blanks
         // before the first statement may have read none).
         int32_t before = store->entry_front ? store->entries[store->entry_front - 1].reach : 0;

@@ -63,7 +63,6 @@ read_entry store_entry(const document_store* store, size_t i) {
     read_entry entry =
         store->entries[store->entry_capacity - store->entry_back + (i - store->entry_front)];
     entry.position += store->back_offset;
-    entry.line += store->back_line;
     entry.reach += store->back_offset;
     return entry;
 }
@@ -157,6 +156,33 @@ size_t store_statement_after(const document_store* store, int32_t offset) {
     return low;
 }
 
+size_t store_error_after(const document_store* store, int32_t offset) {
+    size_t low = 0, high = store->error_front + store->error_back;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (store_error(store, middle, nullptr).place.offset > offset) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+int32_t store_line_at(const document_store* store, int32_t offset) {
+    minicc_place from = {0, 1, 1};
+    size_t statement = store_statement_after(store, offset);
+    if (statement > 0) from = store_statement(store, statement - 1).start;
+    size_t error = store_error_after(store, offset);
+    if (error > 0) {
+        minicc_place place = store_error(store, error - 1, nullptr).place;
+        if (place.offset > from.offset) from = place;
+    }
+    int32_t line = from.line;
+    for (int32_t i = from.offset; i < offset; i++) line += store->source[i] == '\n';
+    return line;
+}
+
 // The last error before the gap goes after it.
 static void error_to_back(document_store* store) {
     size_t i = --store->error_front;
@@ -182,7 +208,6 @@ static void error_to_front(document_store* store) {
 static void entry_to_back(document_store* store) {
     read_entry entry = store->entries[--store->entry_front];
     entry.position -= store->back_offset;
-    entry.line -= store->back_line;
     entry.reach -= store->back_offset;
     store->entry_back++;
     store->entries[store->entry_capacity - store->entry_back] = entry;

@@ -25,10 +25,10 @@ enum entry_kind : uint32_t {
 
 // One call of read_statement and the reader's state before it. The reading
 // of an entry depends on its state, on the byte just before position and on
-// the bytes [position, reach).
+// the bytes [position, reach). Its line is not kept (a document has millions
+// of entries): the records' places give it (store_line_at).
 struct read_entry {
     int32_t position;  // the first token's offset
-    int32_t line;      // its line
     // One past the last byte the reading looked at, as the largest of this
     // entry's and those before it, so that the entries' reaches ascend.
     int32_t reach;
@@ -98,6 +98,15 @@ minicc_error store_error(const document_store* store, size_t i, error_extras* ex
 // The index of the first statement that starts after offset, found through
 // the gap.
 size_t store_statement_after(const document_store* store, int32_t offset);
+
+// The index of the first error whose place is after offset.
+size_t store_error_after(const document_store* store, int32_t offset);
+
+// The line of offset, counted on from the last place at or before it of a
+// statement's start or an error: the reading of the entry before offset's
+// put one there, so the count is that of the bytes between two readings. The
+// records at or before offset must hold for the source up to it.
+int32_t store_line_at(const document_store* store, int32_t offset);
 
 // Moves the gap to just before entry i, with the statements and errors of
 // the entries it passes.

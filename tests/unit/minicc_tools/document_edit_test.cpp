@@ -16,6 +16,7 @@
 #include "document_store.h"
 #include "escaped_text.h"
 #include "memory_limit.h"
+#include "source_place.h"
 
 namespace {
 
@@ -90,6 +91,16 @@ const edit_case edit_cases[] = {
     {"a line joined to an error's fix before it moves the fix's column",
      "return 1\n  if (1\nreturn 2\n",
      {8, 1, ""}},
+    // The lines of the readings are not kept but counted from the records.
+    {"a line feed before a broken statement whose error is on a later line",
+     "return 1 \nif (1)\nreturn x\nreturn y\n",
+     {8, 0, "\n"}},
+    {"a change in a broken statement a line below its start",
+     "return 1\nif (1)\nreturn x\nreturn 2\n",
+     {24, 0, "y"}},
+    {"a change in a broken statement after broken ones",
+     "x\ny\n\nif (1)\nreturn z\nreturn 2\n",
+     {20, 0, "z"}},
 };
 
 void PrintTo(const edit_case& c, std::ostream* out) { *out << c.name; }
@@ -350,7 +361,8 @@ TEST(document_edit, a_span_read_from_a_reading_s_state_is_the_text_s_reading) {
             read_entry from = store_entry(store, k);
             size_t last = k + 2 < count ? k + 2 : count - 1;
             int32_t stop = store_entry(store, last).position;
-            reading_resume resume = {{from.position, from.line, 1},
+            int line = source_place_of((const uint8_t*)text, from.position).line;
+            reading_resume resume = {{from.position, line, 1},
                                      from.open_ifs,
                                      (bool)from.else_may_follow,
                                      (bool)from.after_statement};
