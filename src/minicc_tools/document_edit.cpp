@@ -36,7 +36,8 @@ static int32_t add_statement(reading* r, const statement* statement, const state
     int start = place.start;
     const uint8_t* buf = store->source;
     if (!store_grow_gap((void**)&store->statements, &store->statement_capacity,
-                        store->statement_front, store->statement_back, sizeof(minicc_statement))) {
+                        store->statement_front, store->statement_back, sizeof(minicc_statement),
+                        store->trimmed)) {
         return -1;
     }
     int32_t index = (int32_t)store->statement_front++;
@@ -75,9 +76,9 @@ static int32_t add_statement(reading* r, const statement* statement, const state
 static bool add_error(reading* r, const reported_error* error) {
     document_store* store = r->store;
     if (!store_grow_gap((void**)&store->errors, &store->error_capacity, store->error_front,
-                        store->error_back, sizeof(minicc_error)) ||
+                        store->error_back, sizeof(minicc_error), store->trimmed) ||
         !store_grow_gap((void**)&store->extras, &store->extras_capacity, store->error_front,
-                        store->error_back, sizeof(error_extras))) {
+                        store->error_back, sizeof(error_extras), store->trimmed)) {
         return false;
     }
     char* message = strdup(error->message);
@@ -134,7 +135,7 @@ static bool same_state(const read_entry* entry, const statement_reader* reader) 
 
 static bool push_entry(document_store* store, read_entry entry) {
     if (!store_grow_gap((void**)&store->entries, &store->entry_capacity, store->entry_front,
-                        store->entry_back, sizeof(read_entry))) {
+                        store->entry_back, sizeof(read_entry), store->trimmed)) {
         return false;
     }
     store->entries[store->entry_front++] = entry;

@@ -13,10 +13,19 @@ bool store_grow(void** items, size_t* capacity, size_t count, size_t item_size) 
     return true;
 }
 
-bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size) {
+bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size,
+                    bool trimmed) {
     size_t old_capacity = *capacity;
     if (front + back < old_capacity) return true;
-    if (!store_grow(items, capacity, old_capacity, item_size)) return false;
+    if (!trimmed) {
+        if (!store_grow(items, capacity, old_capacity, item_size)) return false;
+    } else {
+        size_t wanted = old_capacity + old_capacity / 64 + 64;
+        void* grown = realloc(*items, wanted * item_size);
+        if (!grown) return false;
+        *items = grown;
+        *capacity = wanted;
+    }
     auto* bytes = (uint8_t*)*items;
     memmove(bytes + (*capacity - back) * item_size, bytes + (old_capacity - back) * item_size,
             back * item_size);
@@ -24,9 +33,9 @@ bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, s
 }
 
 // Reallocates a gap buffer with no items after its gap to hold its count
-// items and a gap of about 1/64 of them.
+// items and a gap of a few more.
 static void trim(void** items, size_t* capacity, size_t count, size_t item_size) {
-    size_t wanted = count + count / 64 + 64;
+    size_t wanted = count + 64;
     if (wanted >= *capacity) return;
     void* trimmed = realloc(*items, wanted * item_size);
     if (!trimmed) return;
@@ -40,6 +49,7 @@ void store_trim(document_store* store) {
     trim((void**)&store->entries, &store->entry_capacity, store->entry_front, sizeof(read_entry));
     trim((void**)&store->errors, &store->error_capacity, store->error_front, sizeof(minicc_error));
     trim((void**)&store->extras, &store->extras_capacity, store->error_front, sizeof(error_extras));
+    store->trimmed = true;
     store_publish(store);
 }
 

@@ -50,6 +50,7 @@ struct document_store {
     const uint8_t* source;
     int size;
     bool borrowed;  // source is the caller's, not freed with the document
+    bool trimmed;   // read whole and trimmed (store_trim): the arrays grow by little
     minicc_statement* statements;
     size_t statement_capacity;
     size_t statement_front;
@@ -126,7 +127,7 @@ void store_free_errors(document_store* store);
 // After a whole reading, which grew the arrays by doubling: room is left for
 // a few records more than there are, and no more. The first change moves
 // about half the records to the end of each array, where pages never touched
-// would each cost a fault.
+// would each cost a fault, and the pages the records leave stay in memory.
 void store_trim(document_store* store);
 
 // A store of nothing read yet, holding its own copy of buf[0, size); null
@@ -134,5 +135,8 @@ void store_trim(document_store* store);
 document_store* store_with_copy(const uint8_t* buf, size_t size);
 
 // Makes room for one item more before the gap of a gap buffer, moving the
-// items after it to the end of the grown array.
-bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size);
+// items after it to the end of the grown array. The array doubles while the
+// store is read whole (trimmed false); after that it grows by a 64th: the
+// gap moves over all of it, and every page it passes stays in memory.
+bool store_grow_gap(void** items, size_t* capacity, size_t front, size_t back, size_t item_size,
+                    bool trimmed);
