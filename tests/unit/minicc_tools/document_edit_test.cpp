@@ -238,6 +238,39 @@ TEST(document_edit, edits_in_a_nest_past_the_limit_equal_a_full_reading) {
     minicc_document_free(document);
 }
 
+// A document read whole holds room for a few records more than it has; a
+// paste between its records grows each array by a little, not twice over:
+// the records after the gap move to the array's new end, and the pages the
+// gap passes stay in memory.
+TEST(document_edit, a_paste_between_records_grows_the_arrays_by_little) {
+    const std::string unit = "if (1) return 2 else return 3\nreturn x\n";
+    std::string text;
+    for (int i = 0; i < 4000; i++) text += unit;
+    minicc_document* document = document_open((const uint8_t*)text.data(), text.size());
+    ASSERT_NE(document, nullptr);
+    const auto* store = (const document_store*)document;
+    struct array {
+        const char* name;
+        size_t capacity;
+        size_t count;
+    };
+    auto arrays = [&]() -> std::vector<array> {
+        size_t errors = store->error_front + store->error_back;
+        return {{"statements", store->statement_capacity, document->statement_count},
+                {"entries", store->entry_capacity, store_entry_count(store)},
+                {"errors", store->error_capacity, errors},
+                {"extras", store->extras_capacity, errors}};
+    };
+    for (const array& a : arrays()) EXPECT_LE(a.capacity, a.count + 64) << a.name;
+    std::string pasted;
+    for (int i = 0; i < 500; i++) pasted += unit;
+    ASSERT_TRUE(apply(document, &text, {text.size() / 2, 0, pasted}));
+    ASSERT_TRUE(apply(document, &text, {text.size() / 3, 0, pasted}));
+    for (const array& a : arrays()) EXPECT_LE(a.capacity, a.count + a.count / 32 + 64) << a.name;
+    EXPECT_EQ(against_full_reading(document, text), "");
+    minicc_document_free(document);
+}
+
 // A change whose reading runs out of memory says so, and the document can
 // still be freed.
 TEST(document_edit_death, memory_running_out_in_a_change) {
