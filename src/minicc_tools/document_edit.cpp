@@ -193,11 +193,11 @@ static void fix_back_columns(document_store* store, int32_t line_now, int line_s
     }
 }
 
-// The reader's state at the start of entry i, the column left uncounted.
-// The records up to the entry's start must hold for the source up to there.
-static reading_resume resume_at(const document_store* store, size_t i) {
+// The reader's state at the start of entry i, the column left uncounted;
+// the records up to known_end hold for the source (see store_line_at).
+static reading_resume resume_at(const document_store* store, size_t i, int32_t known_end) {
     read_entry entry = store_entry(store, i);
-    return {{entry.position, store_line_at(store, entry.position), 0},
+    return {{entry.position, store_line_at(store, entry.position, known_end), 0},
             entry.open_ifs,
             (bool)entry.else_may_follow,
             (bool)entry.after_statement};
@@ -218,7 +218,7 @@ reading_resume document_resume_before(const minicc_document* document, size_t en
     size_t reaching = store_first_entry_reaching(store, (int32_t)end);
     reading_resume resume = {{0, 1, 1}, 0, false, false};
     if (reaching == 0) return resume;
-    resume = resume_at(store, reaching - 1);
+    resume = resume_at(store, reaching - 1, INT32_MAX);
     resume.place.column =
         resume.place.offset - line_start_of(store->source, resume.place.offset) + 1;
     return resume;
@@ -241,8 +241,8 @@ static bool reread(document_store* store, int start, int old_end, int new_end) {
     store_move_gap(store, low);
     reading_resume resume = {{0, 1, 1}, 0, false, false};
     // The change is past the entry's start (the reading before it looked at
-    // its first token), so the records before it hold.
-    if (low > 0) resume = resume_at(store, low);
+    // its first token): the records up to the change hold.
+    if (low > 0) resume = resume_at(store, low, start);
     return read_on(store, resume, old_end, new_end, INT32_MAX);
 }
 

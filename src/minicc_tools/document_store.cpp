@@ -179,17 +179,31 @@ size_t store_error_after(const document_store* store, int32_t offset) {
     return low;
 }
 
-int32_t store_line_at(const document_store* store, int32_t offset) {
-    minicc_place from = {0, 1, 1};
+int32_t store_line_at(const document_store* store, int32_t offset, int32_t known_end) {
+    minicc_place before = {0, 1, 1};
+    minicc_place after = {INT32_MAX, 0, 0};
     size_t statement = store_statement_after(store, offset);
-    if (statement > 0) from = store_statement(store, statement - 1).start;
+    if (statement > 0) before = store_statement(store, statement - 1).start;
+    if (statement < store->statement_front + store->statement_back) {
+        after = store_statement(store, statement).start;
+    }
     size_t error = store_error_after(store, offset);
     if (error > 0) {
         minicc_place place = store_error(store, error - 1, nullptr).place;
-        if (place.offset > from.offset) from = place;
+        if (place.offset > before.offset) before = place;
     }
-    int32_t line = from.line;
-    for (int32_t i = from.offset; i < offset; i++) line += store->source[i] == '\n';
+    if (error < store->error_front + store->error_back) {
+        minicc_place place = store_error(store, error, nullptr).place;
+        if (place.offset < after.offset) after = place;
+    }
+    const uint8_t* buf = store->source;
+    int32_t line = before.line;
+    if (after.offset <= known_end && after.offset - offset < offset - before.offset) {
+        line = after.line;
+        for (int32_t i = offset; i < after.offset; i++) line -= buf[i] == '\n';
+    } else {
+        for (int32_t i = before.offset; i < offset; i++) line += buf[i] == '\n';
+    }
     return line;
 }
 

@@ -103,11 +103,11 @@ size_t store_statement_after(const document_store* store, int32_t offset);
 // The index of the first error whose place is after offset.
 size_t store_error_after(const document_store* store, int32_t offset);
 
-// The line of offset, counted on from the last place at or before it of a
-// statement's start or an error: the reading of the entry before offset's
-// put one there, so the count is that of the bytes between two readings. The
-// records at or before offset must hold for the source up to it.
-int32_t store_line_at(const document_store* store, int32_t offset);
+// The line of offset, counted from the nearest record's place before or
+// after it (a statement's start or an error's), of those at or before
+// known_end, for which the records and the source agree: at a reading's
+// start, that of the reading before it or the reading's own.
+int32_t store_line_at(const document_store* store, int32_t offset, int32_t known_end);
 
 // Moves the gap to just before entry i, with the statements and errors of
 // the entries it passes.
