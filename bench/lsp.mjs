@@ -1,14 +1,16 @@
 // minicc-lsp's answer to typing: the time from a one-character didChange in
 // a document of 1 MiB (or MIB) to its publishDiagnostics, over the server's
 // pipes as an editor talks to it, and the server's memory over the changes.
-//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors|unformatted|fixes]
+//   node bench/lsp.mjs [SERVER] [CHANGES] [MIB] [errors|unformatted|fixes|paste]
 // SERVER defaults to build/release/minicc-lsp, CHANGES to 1000, MIB to 1;
 // with `errors` every copy of the text's unit has a broken statement too;
 // with `unformatted` each copy has a blank too many, so that formatting's
 // edit spans nearly the whole text; with `fixes` the text is copies of
 // `return 1;` and `retrun 2`, two errors with a fix each, and only fix all
 // (a codeAction of kind source.fixAll) is timed, its edit over nearly the
-// whole text.
+// whole text; with `paste` a fiftieth of the text more is pasted before the
+// middle copy after the changes, and the requests are timed on the longer
+// text.
 // The changes alternate between typing a letter after a constant in the
 // middle of the document (which makes one error) and deleting it again
 // (none); then 20 more changes, each followed by a hover beside it. Then each
@@ -28,6 +30,7 @@ const mib = Number(process.argv[4] ?? 1);
 const withErrors = process.argv[5] === 'errors';
 const unformatted = process.argv[5] === 'unformatted';
 const fixes = process.argv[5] === 'fixes';
+const paste = process.argv[5] === 'paste';
 
 const unit = fixes
   ? 'return 1;\nretrun 2\n'
@@ -148,6 +151,18 @@ for (let i = 0; i < 20; i++) {
   if (!hover.result) throw new Error(`hover after version ${version}: ${JSON.stringify(hover)}`);
 }
 
+// The paste: in one change, many records more between the old ones.
+let memoryAfterPaste;
+if (paste) {
+  const version = changes + 22;
+  const pasted = unit.repeat(Math.ceil(copies / 50));
+  const at = { line: line - 1, character: 0 };
+  const answered = next(diagnosticsOf(version));
+  send({ method: 'textDocument/didChange', params: { textDocument: { uri, version }, contentChanges: [{ range: { start: at, end: at }, text: pasted }] } });
+  await answered;
+  memoryAfterPaste = { bytes: pasted.length, ...memory() };
+}
+
 // Each request once on the same document (as it is after the changes),
 // with the size of its answer: the whole document's requests answer with
 // megabytes of JSON.
@@ -207,6 +222,13 @@ const typed = medianOf(times.filter((_, i) => i % 2 === 0));
 const deleted = medianOf(times.filter((_, i) => i % 2 === 1));
 const ms = (x) => `${x.toFixed(2)} ms`;
 const peak = memoryAt[changes]?.peak ?? memoryAfterOpen.peak;
+const memoryRows = [
+  `| after didOpen | ${memoryAfterOpen.rss} |`,
+  ...Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`),
+];
+if (memoryAfterPaste) {
+  memoryRows.push(`| after pasting ${memoryAfterPaste.bytes} bytes before the middle copy | ${memoryAfterPaste.rss} |`);
+}
 // A section of docs/benchmarks.md (bench/run --docs appends it there).
 const command = ['node bench/lsp.mjs', ...process.argv.slice(3)].join(' ');
 console.log(`## minicc-lsp: a one-character didChange in a ${mib} MiB document to its publishDiagnostics
@@ -228,8 +250,7 @@ alternately typing a letter after a constant in the middle (one error) and delet
 
 | the server's memory | VmRSS KiB |
 |---|---:|
-| after didOpen | ${memoryAfterOpen.rss} |
-${Object.entries(memoryAt).map(([n, m]) => `| after ${n} changes | ${m.rss} |`).join('\n')}
+${memoryRows.join('\n')}
 | peak (VmHWM) | ${peak} |
 
 Each request once on that document: from sending it to the first byte of its
