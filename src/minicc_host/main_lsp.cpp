@@ -11,6 +11,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "json_rpc.h"
 #include "lsp_server.h"
 #include "message_reader.h"
 #include "minicc_version.h"
@@ -65,7 +66,11 @@ static int serve() {
             fprintf(stderr, "minicc-lsp: the input ended before exit\n");
             break;
         }
-        lsp_server_handle(&server, body, length);
+        rpc_message message = rpc_read(body, length);
+        // The body goes before the work: a document opened whole is read
+        // without its message beside it.
+        message_reader_drop_taken(&reader);
+        lsp_server_handle_message(&server, &message);
         if (!write_all(1, message_output_data(&server.output),
                        message_output_size(&server.output))) {
             fprintf(stderr, "minicc-lsp: cannot write to standard output: %s\n",

@@ -100,9 +100,19 @@ const json* json_member(const json* value, const char* key) {
     return it == value->end() ? nullptr : &*it;
 }
 
+json* json_member(json* value, const char* key) {
+    return const_cast<json*>(json_member((const json*)value, key));
+}
+
 bool json_string(const json* value, std::string* out) {
     if (!value || !value->is_string()) return false;
     *out = value->get<std::string>();
+    return true;
+}
+
+bool json_take_string(json* value, std::string* out) {
+    if (!value || !value->is_string()) return false;
+    *out = std::move(value->get_ref<std::string&>());
     return true;
 }
 

@@ -69,6 +69,10 @@ void rpc_error(message_output* out, const rpc_id* id, int32_t code, const std::s
 // The member key of an object, or null when value is not an object or has no
 // such member.
 const json* json_member(const json* value, const char* key);
+json* json_member(json* value, const char* key);
 bool json_string(const json* value, std::string* out);
+// As json_string, but the string is moved out of value, which keeps an empty
+// one: a document's text is not held twice.
+bool json_take_string(json* value, std::string* out);
 // An integer from 0 to INT32_MAX (the protocol's uinteger as positions use it).
 bool json_uinteger(const json* value, uint32_t* out);

@@ -160,13 +160,13 @@ static bool read_version(const json* value, int32_t* version, std::string* probl
     return true;
 }
 
-static void did_open(lsp_server* server, const json* params) {
+static void did_open(lsp_server* server, json* params) {
     const char* method = "textDocument/didOpen";
-    const json* item = json_member(params, "textDocument");
+    json* item = json_member(params, "textDocument");
     std::string uri, text, problem;
     const json* version_value = json_member(item, "version");
     if (!json_string(json_member(item, "uri"), &uri) ||
-        !json_string(json_member(item, "text"), &text) || !version_value ||
+        !json_take_string(json_member(item, "text"), &text) || !version_value ||
         !version_value->is_number_integer()) {
         return log_line(method, "invalid params: textDocument needs uri, version, text");
     }
@@ -182,6 +182,9 @@ static void did_open(lsp_server* server, const json* params) {
     document->version = version;
     text_document_release(document);
     text_document_replace(document, 0, document->text.size(), text);
+    // The document has its own copy, with room to grow: this one goes
+    // before the reading makes the records.
+    std::string().swap(text);
     text_document_parse(document);
     publish(server, document);
 }
@@ -189,7 +192,7 @@ static void did_open(lsp_server* server, const json* params) {
 // The changes apply in order, each to the text the ones before it made. A
 // wrong one ends the list there; those before it stay, as the client has
 // made them too.
-static void did_change(lsp_server* server, const json* params) {
+static void did_change(lsp_server* server, json* params) {
     const char* method = "textDocument/didChange";
     std::string problem;
     text_document* document = requested_document(server, params, &problem);
@@ -200,13 +203,13 @@ static void did_change(lsp_server* server, const json* params) {
         !read_version(version_value, &version, &problem)) {
         return log_line(method, problem);
     }
-    const json* changes = json_member(params, "contentChanges");
+    json* changes = json_member(params, "contentChanges");
     if (!changes || !changes->is_array()) {
         return log_line(method, "invalid params: contentChanges is not an array");
     }
-    for (const json& change : *changes) {
+    for (json& change : *changes) {
         std::string text;
-        if (!json_string(json_member(&change, "text"), &text)) {
+        if (!json_take_string(json_member(&change, "text"), &text)) {
             log_line(method, "invalid params: a change has no text");
             break;
         }
@@ -448,7 +451,7 @@ static bool admitted(lsp_server* server, const rpc_message* m, const method_fact
     return true;
 }
 
-static void route(lsp_server* server, const rpc_message* m) {
+static void route(lsp_server* server, rpc_message* m) {
     const method_fact* fact = method_named(m->method);
     if (!admitted(server, m, fact)) return;
     document_request r;
@@ -488,13 +491,17 @@ static void route(lsp_server* server, const rpc_message* m) {
     }
 }
 
-void lsp_server_handle(lsp_server* server, const char* body, size_t length) {
-    rpc_message m = rpc_read(body, length);
-    switch (m.kind) {
-    case RPC_NOT_JSON: return rpc_error(&server->output, &m.id, RPC_PARSE_ERROR, m.problem);
-    case RPC_INVALID: return rpc_error(&server->output, &m.id, RPC_INVALID_REQUEST, m.problem);
+void lsp_server_handle_message(lsp_server* server, rpc_message* m) {
+    switch (m->kind) {
+    case RPC_NOT_JSON: return rpc_error(&server->output, &m->id, RPC_PARSE_ERROR, m->problem);
+    case RPC_INVALID: return rpc_error(&server->output, &m->id, RPC_INVALID_REQUEST, m->problem);
     case RPC_RESPONSE: return;
     case RPC_NOTIFICATION:
-    case RPC_REQUEST: return route(server, &m);
+    case RPC_REQUEST: return route(server, m);
     }
+}
+
+void lsp_server_handle(lsp_server* server, const char* body, size_t length) {
+    rpc_message m = rpc_read(body, length);
+    lsp_server_handle_message(server, &m);
 }

@@ -12,6 +12,8 @@
 #include "text_document.h"
 #include "text_position.h"
 
+struct rpc_message;
+
 struct lsp_server {
     bool initialized;  // initialize was answered
     bool shut_down;    // shutdown was answered
@@ -72,6 +74,10 @@ const method_fact* method_named(const std::string& name);
 
 // Handles one message's body, appending what it answers to server->output.
 void lsp_server_handle(lsp_server* server, const char* body, size_t length);
+
+// The same for a message read already (rpc_read), so that its body can be
+// let go of before the work it asks for; strings may be moved out of it.
+void lsp_server_handle_message(lsp_server* server, rpc_message* m);
 
 // The exit status: 0 once shutdown was answered, else 1.
 int lsp_server_status(const lsp_server* server);

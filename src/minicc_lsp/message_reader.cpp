@@ -8,19 +8,26 @@
 
 message_reader message_reader_start(int fd) { return {fd, std::string(), 0}; }
 
+void message_reader_drop_taken(message_reader* reader) {
+    reader->buffer.erase(0, reader->taken);
+    reader->taken = 0;
+    // The room a large message took (a document opened whole) is given
+    // back, not kept for the rest of the session.
+    constexpr size_t kept_capacity = (size_t)1 << 20;
+    if (reader->buffer.capacity() > kept_capacity &&
+        reader->buffer.size() < reader->buffer.capacity() / 2) {
+        // A copy of what is left, in a block of its own size, and the large
+        // one freed: shrink_to_fit is only a request, which the C++20
+        // library may leave undone.
+        std::string(reader->buffer).swap(reader->buffer);
+    }
+}
+
 message_status message_read(message_reader* reader, const char** body, size_t* length,
                             std::string* problem) {
     // What was given out last time is dropped before more is read, so the
     // buffer holds at most one message and one read beyond it.
-    reader->buffer.erase(0, reader->taken);
-    reader->taken = 0;
-    // The room a large message took (a document opened whole) is given
-    // back once it is handled, not kept for the rest of the session.
-    constexpr size_t kept_capacity = (size_t)1 << 20;
-    if (reader->buffer.capacity() > kept_capacity &&
-        reader->buffer.size() < reader->buffer.capacity() / 2) {
-        reader->buffer.shrink_to_fit();
-    }
+    message_reader_drop_taken(reader);
     for (;;) {
         const uint8_t* data = (const uint8_t*)reader->buffer.data();
         frame f = frame_scan(data, reader->buffer.size());

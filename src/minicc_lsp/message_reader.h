@@ -25,3 +25,9 @@ message_reader message_reader_start(int fd);
 // message are MESSAGE_BROKEN.
 message_status message_read(message_reader* reader, const char** body, size_t* length,
                             std::string* problem);
+
+// Lets go of the body given out last, which is not to be read after this,
+// and of the memory of a large one: message_read does it first, and a
+// caller that has parsed the body can do it sooner, before the work the
+// message asks for.
+void message_reader_drop_taken(message_reader* reader);
