@@ -19,7 +19,9 @@ std::string sent(const message_output* out) {
 // escaped there, after before.
 std::string escaped_in_place(const std::string& before, const std::string& bytes) {
     message_output out = message_output_start();
-    append_bytes(&out, before.data(), before.size());
+    // Nothing is appended to a block not made yet: memcpy into null is
+    // undefined, even of no bytes.
+    if (!before.empty()) append_bytes(&out, before.data(), before.size());
     append_text(&out, "\"");
     char* room = reserve_bytes(&out, bytes.size());
     if (!bytes.empty()) memcpy(room, bytes.data(), bytes.size());
