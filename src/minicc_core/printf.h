@@ -10,13 +10,10 @@
 // write is not consulted. The unlocked put is a store into the stream's
 // buffer, inlined, where fputc is a call that takes the stream's lock for
 // each character; there is one thread. A command that writes much gives
-// standard error a large buffer (minicc-parse does).
-//
-// The stream is read once, before main: in a position-independent program
-// each read of stderr goes through the global offset table, a second load
-// for every character. Nothing writes before main.
-inline FILE* const print_stream = stderr;
-inline void print_char(char c) { (void)putc_unlocked(c, print_stream); }
+// standard error a large buffer (minicc-parse does). stderr is read at each
+// call: a caller may point it at another stream for a while (the fuzz
+// targets capture the library's diagnostics so).
+inline void print_char(char c) { (void)putc_unlocked(c, stderr); }
 
 // The first length characters, NULs included; nothing for length <= 0.
 void print_string(const char* s, int length);

@@ -1,6 +1,8 @@
 #include "printf.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -212,6 +214,23 @@ TEST(PrintRaw, Runs) {
         EXPECT_EQ(c.output, c.expected) << c.name << ": got \"" << escaped(c.output)
                                         << "\", expected \"" << escaped(c.expected) << "\"";
     }
+}
+
+// The hook writes to the stream stderr names at the call, not one it read
+// before: a caller may point stderr elsewhere for a while (the fuzz targets
+// capture the library's diagnostics so).
+TEST(PrintChar, FollowsStderrWhereverItPoints) {
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* saved = stderr;
+    stderr = open_memstream(&text, &length);
+    ASSERT_NE(stderr, nullptr);
+    print_char('a');
+    _printf("%s%u", "b", 7u);
+    fclose(stderr);
+    stderr = saved;
+    EXPECT_EQ(std::string(text, length), "ab7");
+    free(text);
 }
 
 }  // namespace
