@@ -22,8 +22,9 @@ enum output_kind : uint32_t {
 // nothing more is kept.
 struct format_output {
     output_kind kind;
-    char* text;  // the bytes kept, length of them; OUTPUT_CHANGE: the caller's
-
+    // The bytes kept, length of them: OUTPUT_WHOLE's from malloc, grown as
+    // needed; OUTPUT_CHANGE's the caller's, of a fixed capacity.
+    char* text;
     size_t length;
     size_t capacity;
     bool failed;
